@@ -1,0 +1,433 @@
+#include "Admin.h"
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "HalvernStore.h"
+#include "TextRules.h"
+
+namespace halvern {
+
+namespace {
+
+constexpr size_t kMaxNoticeBytes = 4000;
+constexpr size_t kMaxTitleBytes = 200;
+constexpr size_t kMaxPageBytes = 256 * 1024;
+
+struct UsageError {
+    std::string message;
+};
+struct Refused {
+    std::string message;
+};
+
+// Positional words and "--name value" pairs.
+struct Args {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;
+
+    std::optional<std::string> opt(const std::string& name) const {
+        auto it = options.find(name);
+        if (it == options.end()) return std::nullopt;
+        return it->second;
+    }
+    std::string need(const std::string& name) const {
+        auto v = opt(name);
+        if (!v) throw UsageError{"missing --" + name};
+        return *v;
+    }
+    void allow(std::initializer_list<const char*> names) const {
+        for (const auto& [name, value] : options) {
+            bool known = false;
+            for (const char* n : names) known = known || name == n;
+            if (!known) throw UsageError{"unknown option --" + name};
+        }
+    }
+    void words_exactly(size_t n) const {
+        if (words.size() != n) throw UsageError{"unexpected arguments"};
+    }
+};
+
+Args splitArgs(const std::vector<std::string>& in) {
+    Args a;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const std::string& s = in[i];
+        if (s.size() > 2 && s.compare(0, 2, "--") == 0) {
+            if (i + 1 >= in.size()) throw UsageError{s + " needs a value"};
+            if (!a.options.emplace(s.substr(2), in[i + 1]).second) throw UsageError{s + " given twice"};
+            ++i;
+        } else {
+            a.words.push_back(s);
+        }
+    }
+    return a;
+}
+
+const char* onOff(bool b) { return b ? "on" : "off"; }
+
+void checkText(const std::string& what, const std::string& s, size_t maxBytes) {
+    if (s.empty()) throw Refused{what + " is empty"};
+    if (s.size() > maxBytes) throw Refused{what + " is longer than " + std::to_string(maxBytes) + " bytes"};
+    if (!isValidUtf8(s)) throw Refused{what + " is not valid UTF-8"};
+}
+
+void checkVersion(const std::string& v) {
+    if (!isVersion(v)) throw Refused{"version must be three numbers like 1.2.3, got \"" + logSafe(v) + "\""};
+}
+
+void checkStoreId(const std::string& id) {
+    if (!isStoreId(id)) throw Refused{"store id may hold letters, digits, '.', '_' and '-' only"};
+}
+
+std::string bundleArg(const Args& a) {
+    std::string b = a.opt("bundle").value_or(kSeedBundle);
+    if (!isBundleName(b)) throw Refused{"bad bundle name \"" + logSafe(b) + "\""};
+    return b;
+}
+
+AppRow needApp(HalvernStore& store, const std::string& bundle) {
+    auto app = store.app(bundle);
+    if (!app) throw Refused{"no app with bundle " + bundle + " (add it with: app add --bundle " + bundle + ")"};
+    return *app;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Refused{"cannot read " + path};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string pageAddress(const Page& p) {
+    if (p.folder == kPrivacyFolder && p.name == kPrivacyPage)
+        return std::string("/appli/privacy/") + (p.lang == "ja" ? "jp" : "en") + "/";
+    return "/appli/" + p.folder + "/" + p.name + ".php?Lang=" + (p.lang == "ja" ? "Ja" : "En");
+}
+
+void show(HalvernStore& store, std::ostream& out) {
+    std::string country = store.country();
+    out << "country: " << (country.empty() ? "(none: empty answer)" : country) << "\n";
+    out << "maintenance (All): " << onOff(store.makerMaintenance()) << "\n";
+    out << "apps:\n";
+    for (const auto& a : store.apps()) {
+        out << "  " << a.bundle << "\n"
+            << "    android: id " << a.androidId << ", version " << a.androidVer << "\n"
+            << "    ios:     id " << a.iosId << ", version " << a.iosVer << "\n"
+            << "    review version " << a.reviewVer << ", maintenance " << onOff(a.maintenance) << "\n";
+    }
+    auto devices = store.devices();
+    out << "devices: " << devices.size() << "\n";
+    for (const auto& d : devices) out << "  " << d.kind << " " << d.data << "\n";
+    auto news = store.notices();
+    out << "news: " << (news.empty() ? "none" : std::to_string(news.size())) << "\n";
+    for (const auto& n : news) {
+        out << "  #" << n.id << " bundle " << n.bundle << ", os " << n.os << ", link "
+            << (n.link ? *n.link : "(none)") << ", added " << n.createdAt << "\n"
+            << "     ja: " << n.textJa << "\n"
+            << "     en: " << n.textEn << "\n";
+    }
+    out << "pages:\n";
+    for (const auto& p : store.pages()) out << "  " << pageAddress(p) << "  \"" << p.title << "\"\n";
+}
+
+int dispatch(HalvernStore& store, const Args& a, std::ostream& out) {
+    const std::string& cmd = a.words[0];
+    auto sub = [&](size_t i) -> std::string { return a.words.size() > i ? a.words[i] : std::string(); };
+
+    if (cmd == "show") {
+        a.allow({});
+        a.words_exactly(1);
+        show(store, out);
+        return 0;
+    }
+
+    if (cmd == "maintenance") {
+        a.allow({"bundle"});
+        a.words_exactly(2);
+        if (sub(1) != "on" && sub(1) != "off") throw UsageError{"maintenance on|off"};
+        bool on = sub(1) == "on";
+        if (!a.opt("bundle")) {
+            store.setMakerMaintenance(on);
+            out << "maintenance (All) " << onOff(on) << "\n";
+        } else {
+            AppRow app = needApp(store, bundleArg(a));
+            app.maintenance = on;
+            store.putApp(app);
+            out << "maintenance of " << app.bundle << " " << onOff(on) << "\n";
+        }
+        return 0;
+    }
+
+    if (cmd == "version") {
+        a.allow({"platform", "version", "bundle"});
+        a.words_exactly(1);
+        std::string platform = a.need("platform");
+        std::string version = a.need("version");
+        checkVersion(version);
+        AppRow app = needApp(store, bundleArg(a));
+        if (platform == "android")
+            app.androidVer = version;
+        else if (platform == "ios")
+            app.iosVer = version;
+        else
+            throw UsageError{"--platform android|ios"};
+        store.putApp(app);
+        out << app.bundle << " " << platform << " store version " << version << "\n";
+        return 0;
+    }
+
+    if (cmd == "app") {
+        std::string what = sub(1);
+        if (what == "add") {
+            a.allow({"bundle", "android-id", "ios-id", "version"});
+            a.words_exactly(2);
+            AppRow app;
+            app.bundle = a.need("bundle");
+            if (!isBundleName(app.bundle) || app.bundle == "All") throw Refused{"bad bundle name"};
+            if (store.app(app.bundle)) throw Refused{"app " + app.bundle + " exists already"};
+            app.androidId = a.opt("android-id").value_or(app.bundle);
+            app.iosId = a.opt("ios-id").value_or(app.bundle);
+            checkStoreId(app.androidId);
+            checkStoreId(app.iosId);
+            app.androidVer = app.iosVer = a.opt("version").value_or(kSeedVersion);
+            checkVersion(app.androidVer);
+            app.reviewVer = "0.0.0";
+            store.putApp(app);
+            out << "added app " << app.bundle << "\n";
+            return 0;
+        }
+        if (what == "set") {
+            a.allow({"bundle", "android-id", "android-ver", "ios-id", "ios-ver", "review-ver"});
+            a.words_exactly(2);
+            AppRow app = needApp(store, a.need("bundle"));
+            if (auto v = a.opt("android-id")) checkStoreId(app.androidId = *v);
+            if (auto v = a.opt("ios-id")) checkStoreId(app.iosId = *v);
+            if (auto v = a.opt("android-ver")) checkVersion(app.androidVer = *v);
+            if (auto v = a.opt("ios-ver")) checkVersion(app.iosVer = *v);
+            if (auto v = a.opt("review-ver")) checkVersion(app.reviewVer = *v);
+            store.putApp(app);
+            out << "updated app " << app.bundle << "\n";
+            return 0;
+        }
+        if (what == "remove") {
+            a.allow({"bundle"});
+            a.words_exactly(2);
+            std::string bundle = a.need("bundle");
+            if (!store.removeApp(bundle)) throw Refused{"no app with bundle " + logSafe(bundle)};
+            out << "removed app " << bundle << "\n";
+            return 0;
+        }
+        throw UsageError{"app add|set|remove"};
+    }
+
+    if (cmd == "news") {
+        std::string what = sub(1);
+        if (what == "add") {
+            a.allow({"ja", "en", "link", "bundle", "os"});
+            a.words_exactly(2);
+            Notice n;
+            auto ja = a.opt("ja");
+            auto en = a.opt("en");
+            if (!ja && !en) throw UsageError{"news add needs --ja TEXT and/or --en TEXT"};
+            // One language given: both kinds of system show that text.
+            n.textJa = ja ? *ja : *en;
+            n.textEn = en ? *en : *ja;
+            checkText("--ja text", n.textJa, kMaxNoticeBytes);
+            checkText("--en text", n.textEn, kMaxNoticeBytes);
+            if (auto link = a.opt("link")) {
+                if (!isHttpUrl(*link)) throw Refused{"--link must be an http:// or https:// address"};
+                n.link = *link;
+            }
+            n.bundle = a.opt("bundle").value_or(kSeedBundle);
+            if (n.bundle != "All") needApp(store, n.bundle);
+            n.os = a.opt("os").value_or("All");
+            if (n.os != "All" && n.os != "Android" && n.os != "iOS") throw UsageError{"--os Android|iOS|All"};
+            int64_t id = store.addNotice(n);
+            out << "added notice #" << id << "\n";
+            return 0;
+        }
+        if (what == "remove") {
+            a.allow({});
+            a.words_exactly(3);
+            int64_t id = 0;
+            try {
+                size_t used = 0;
+                id = std::stoll(sub(2), &used);
+                if (used != sub(2).size()) throw std::invalid_argument("trailing");
+            } catch (const std::exception&) {
+                throw UsageError{"news remove ID (a number)"};
+            }
+            if (!store.removeNotice(id)) throw Refused{"no notice #" + std::to_string(id)};
+            out << "removed notice #" << id << "\n";
+            return 0;
+        }
+        if (what == "clear") {
+            a.allow({"bundle"});
+            a.words_exactly(2);
+            int64_t n = store.clearNotices(a.opt("bundle"));
+            out << "removed " << n << " notice(s)\n";
+            return 0;
+        }
+        if (what == "list") {
+            a.allow({});
+            a.words_exactly(2);
+            for (const auto& n : store.notices())
+                out << "#" << n.id << " " << n.bundle << " " << n.os << " " << (n.link ? *n.link : "-") << "\n"
+                    << "  ja: " << n.textJa << "\n  en: " << n.textEn << "\n";
+            return 0;
+        }
+        throw UsageError{"news add|remove|clear|list"};
+    }
+
+    if (cmd == "device") {
+        std::string what = sub(1);
+        if (what == "list") {
+            a.allow({});
+            a.words_exactly(2);
+            for (const auto& d : store.devices()) out << d.kind << " " << d.data << "\n";
+            return 0;
+        }
+        if (what != "add" && what != "remove") throw UsageError{"device add|remove|list"};
+        a.allow({"kind", "data"});
+        a.words_exactly(2);
+        std::string kind = a.need("kind");
+        std::string data = a.need("data");
+        if (kind == "iPadModel") {
+            if (!isStoreId(data) || data.size() > 64) throw Refused{"iPadModel data is a model name like iPad13"};
+        } else if (kind == "iPhoneSize") {
+            size_t comma = data.find(',');
+            auto digits = [](std::string_view s) {
+                return !s.empty() && s.size() <= 5 && s.find_first_not_of("0123456789") == std::string_view::npos;
+            };
+            if (comma == std::string::npos || !digits(std::string_view(data).substr(0, comma)) ||
+                !digits(std::string_view(data).substr(comma + 1)))
+                throw Refused{"iPhoneSize data is WIDTH,HEIGHT in pixels, like 1179,2556"};
+        } else {
+            throw UsageError{"--kind iPadModel|iPhoneSize"};
+        }
+        if (what == "add") {
+            out << (store.addDevice(kind, data) ? "added " : "already listed: ") << kind << " " << data << "\n";
+        } else {
+            if (!store.removeDevice(kind, data)) throw Refused{"not listed: " + kind + " " + logSafe(data)};
+            out << "removed " << kind << " " << data << "\n";
+        }
+        return 0;
+    }
+
+    if (cmd == "country") {
+        a.allow({});
+        a.words_exactly(2);
+        std::string code = sub(1);
+        if (code == "none") {
+            store.setCountry("");
+            out << "country: empty answer (the app falls back to its clock)\n";
+            return 0;
+        }
+        if (!isCountryCode(code)) throw Refused{"country is two capital letters like JP, or none"};
+        store.setCountry(code);
+        out << "country: " << code << "\n";
+        return 0;
+    }
+
+    if (cmd == "page") {
+        std::string what = sub(1);
+        if (what == "list") {
+            a.allow({});
+            a.words_exactly(2);
+            for (const auto& p : store.pages()) out << pageAddress(p) << "  \"" << p.title << "\"\n";
+            return 0;
+        }
+        if (what == "set") {
+            a.allow({"folder", "page", "lang", "title", "body", "body-file"});
+            a.words_exactly(2);
+            Page p;
+            p.folder = a.need("folder");
+            p.name = a.need("page");
+            p.lang = a.need("lang");
+            p.title = a.need("title");
+            if (!isPageName(p.folder) || !isPageName(p.name))
+                throw Refused{"folder and page may hold letters, digits, '_' and '-' only"};
+            if (p.lang != "ja" && p.lang != "en") throw UsageError{"--lang ja|en"};
+            checkText("title", p.title, kMaxTitleBytes);
+            auto body = a.opt("body");
+            auto file = a.opt("body-file");
+            if (body.has_value() == file.has_value()) throw UsageError{"give one of --body HTML or --body-file FILE"};
+            p.body = body ? *body : readFile(*file);
+            checkText("page body", p.body, kMaxPageBytes);
+            store.putPage(p);
+            out << "page " << pageAddress(p) << " set\n";
+            return 0;
+        }
+        if (what == "remove") {
+            a.allow({"folder", "page", "lang"});
+            a.words_exactly(2);
+            auto lang = a.opt("lang");
+            if (lang && *lang != "ja" && *lang != "en") throw UsageError{"--lang ja|en"};
+            int64_t n = store.removePage(a.need("folder"), a.need("page"), lang);
+            if (n == 0) throw Refused{"no such page"};
+            out << "removed " << n << " page(s)\n";
+            return 0;
+        }
+        throw UsageError{"page set|remove|list"};
+    }
+
+    throw UsageError{"unknown subcommand " + logSafe(cmd)};
+}
+
+}  // namespace
+
+void printAdminUsage(std::ostream& out) {
+    out << "usage: halvern-server admin [--db FILE] SUBCOMMAND ...\n"
+           "  show\n"
+           "  maintenance on|off [--bundle B]        without --bundle: the maker-wide switch\n"
+           "  version --platform android|ios --version X.Y.Z [--bundle B]\n"
+           "  app add --bundle B [--android-id ID] [--ios-id ID] [--version X.Y.Z]\n"
+           "  app set --bundle B [--android-id ID] [--android-ver X.Y.Z] [--ios-id ID]\n"
+           "          [--ios-ver X.Y.Z] [--review-ver X.Y.Z]\n"
+           "  app remove --bundle B\n"
+           "  news add [--ja TEXT] [--en TEXT] [--link URL] [--bundle B|All] [--os Android|iOS|All]\n"
+           "  news list | news remove ID | news clear [--bundle B]\n"
+           "  device add|remove --kind iPadModel|iPhoneSize --data D | device list\n"
+           "  country XX | country none\n"
+           "  page set --folder F --page P --lang ja|en --title T (--body HTML | --body-file FILE)\n"
+           "  page remove --folder F --page P [--lang ja|en] | page list\n"
+           "B defaults to "
+        << kSeedBundle << "; FILE defaults to halvern-server.db.\n";
+}
+
+int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostream& err) {
+    Args a;
+    try {
+        a = splitArgs(raw);
+    } catch (const UsageError& e) {
+        err << "admin: " << e.message << "\n";
+        printAdminUsage(err);
+        return 2;
+    }
+    std::string dbPath = a.opt("db").value_or("halvern-server.db");
+    a.options.erase("db");
+    if (a.words.empty() || a.words[0] == "help") {
+        printAdminUsage(a.words.empty() ? err : out);
+        return a.words.empty() ? 2 : 0;
+    }
+    try {
+        HalvernStore store(dbPath);
+        return dispatch(store, a, out);
+    } catch (const UsageError& e) {
+        err << "admin: " << e.message << "\n";
+        printAdminUsage(err);
+        return 2;
+    } catch (const Refused& e) {
+        err << "admin: " << e.message << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "admin: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace halvern

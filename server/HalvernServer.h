@@ -1,0 +1,63 @@
+// The HTTP side: the four start-up requests of the app and its web pages.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace halvern {
+
+class HalvernStore;
+
+// One line per request, from many threads.
+class RequestLog {
+public:
+    explicit RequestLog(std::ostream& out) : out_(out) {}
+    void write(const std::string& line);
+
+private:
+    std::mutex mutex_;
+    std::ostream& out_;
+};
+
+inline constexpr size_t kMaxBodyBytes = 64 * 1024;
+// Longest accepted value per form field; anything longer is refused.
+inline constexpr size_t kMaxModeBytes = 32;
+inline constexpr size_t kMaxBundleBytes = 128;
+inline constexpr size_t kMaxOsBytes = 16;
+inline constexpr size_t kMaxOtherFieldBytes = 1024;
+inline constexpr size_t kMaxFormFields = 32;
+
+class HalvernServer {
+public:
+    HalvernServer(HalvernStore& store, RequestLog& log);
+    ~HalvernServer();
+    HalvernServer(const HalvernServer&) = delete;
+    HalvernServer& operator=(const HalvernServer&) = delete;
+
+    // Binds host:port (port 0: the system picks one). Returns the bound port, or -1.
+    int bind(const std::string& host, int port);
+    // Serves until stop(); false when the server could not run.
+    bool run();
+    void stop();
+
+private:
+    void routes();
+    void handleMode(const httplib::Request& req, httplib::Response& res);
+    void handlePage(const std::string& folder, const std::string& name, const std::string& lang,
+                    httplib::Response& res);
+
+    HalvernStore& store_;
+    RequestLog& log_;
+    std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace halvern
