@@ -1,0 +1,1 @@
+// Placeholder so that an empty source folder still makes a library.

@@ -1,0 +1,5 @@
+#include "app/App.h"
+
+namespace tr {
+int runApp(int, char**) { return 0; }
+}

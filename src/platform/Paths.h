@@ -1,0 +1,34 @@
+// Files and folders the program keeps. Every path is a folder joined with a fixed file
+// name; nothing here takes a file name from outside input.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tr {
+
+// $XDG_DATA_HOME/tamble-reversi, else ~/.local/share/tamble-reversi.
+std::string defaultDataDir();
+// $XDG_CACHE_HOME/tamble-reversi, else ~/.cache/tamble-reversi.
+std::string defaultCacheDir();
+
+// dir + "/" + name, without doubling a trailing slash.
+std::string joinPath(const std::string& dir, std::string_view name);
+
+// Creates the folder and its missing parents; true when it exists as a folder afterwards.
+bool makeDirs(const std::string& dir);
+// True when the file is gone afterwards (a missing file is no failure).
+bool removeFile(const std::string& path);
+// True for an existing file or folder.
+bool fileExists(const std::string& path);
+// The whole content of a regular file; none when it is missing, no regular file or unreadable.
+std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
+
+// Replaces the file so that a crash at any moment leaves either the old or the new content:
+// the bytes go to a temporary file in the same folder, are flushed to the disk, and the
+// temporary file is renamed over the old one; then the folder entry is flushed too.
+// On failure the old file is untouched and `error` (when given) says why.
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+}  // namespace tr

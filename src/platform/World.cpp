@@ -1,0 +1,552 @@
+#include "platform/World.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/Assets.h"
+#include "platform/Log.h"
+#include "platform/Template.h"
+#include "platform/Touch.h"
+#include "platform/Tween.h"
+
+namespace tr {
+
+namespace {
+World* gCurrent = nullptr;
+constexpr double kEps = 1e-9;
+}  // namespace
+
+namespace detail {
+double routineNow() { return gCurrent ? gCurrent->time() : 0; }
+long long routineFrame() { return gCurrent ? gCurrent->frameCount() : 0; }
+}  // namespace detail
+
+World::World() : tweens_(std::make_unique<TweenSystem>(*this)) {
+    previous_ = gCurrent;
+    gCurrent = this;
+    assets_ = std::make_shared<AssetStore>("");
+}
+
+World::~World() {
+    for (auto& r : routines_)
+        if (r.h) r.h.destroy();
+    routines_.clear();
+    tweens_.reset();
+    roots_.clear();
+    if (gCurrent == this) gCurrent = previous_;
+}
+
+World* World::current() { return gCurrent; }
+
+// --- objects ------------------------------------------------------------------------
+
+Object* World::createObject(std::string name, Object* parent) {
+    auto obj = std::make_unique<Object>(*this, std::move(name));
+    Object* raw = obj.get();
+    raw->hooksLive_ = true;
+    raw->parent_ = parent;
+    if (parent)
+        parent->children_.push_back(std::move(obj));
+    else
+        roots_.push_back(std::move(obj));
+    byName_.emplace(raw->name_, raw);
+    structureChanged_ = true;
+    return raw;
+}
+
+Object* World::instantiate(const std::string& name, Object* parent) {
+    std::unique_ptr<Object> tree = TemplateLoader(*this).build(name);
+    Object* raw = tree.get();
+    raw->parent_ = parent;
+    if (parent)
+        parent->children_.push_back(std::move(tree));
+    else
+        roots_.push_back(std::move(tree));
+    activateTree(*raw);
+    return raw;
+}
+
+void World::activateTree(Object& root) {
+    std::vector<Object*> all;
+    std::function<void(Object&)> walk = [&](Object& o) {
+        o.hooksLive_ = true;
+        byName_.emplace(o.name_, &o);
+        all.push_back(&o);
+        for (auto& c : o.children_) walk(*c);
+    };
+    walk(root);
+    structureChanged_ = true;
+    std::vector<Component*> comps;
+    std::vector<std::weak_ptr<int>> tokens;
+    for (Object* o : all)
+        for (auto& c : o->components_) {
+            comps.push_back(c.get());
+            tokens.push_back(o->token_);
+            newComponents_.push_back(c.get());
+        }
+    if (!componentToken_) componentToken_ = std::make_shared<int>(0);
+    for (size_t i = 0; i < comps.size(); ++i) {
+        if (tokens[i].expired()) continue;
+        Component* c = comps[i];
+        if (!c->object_->activeInHierarchy()) continue;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+        if (tokens[i].expired() || !c->object_->activeInHierarchy()) continue;
+        if (!c->enabledCalled_) {
+            c->enabledCalled_ = true;
+            c->OnEnable();
+        }
+    }
+}
+
+void World::onComponentAdded(Component& c) {
+    newComponents_.push_back(&c);
+    if (c.object_->activeInHierarchy()) {
+        c.awoken_ = true;
+        c.Awake();
+        if (c.object_->activeInHierarchy() && !c.enabledCalled_) {
+            c.enabledCalled_ = true;
+            c.OnEnable();
+        }
+    }
+}
+
+void World::collectComponents(Object& o, std::vector<Component*>& out, bool activeOnly) {
+    if (activeOnly && !o.activeInHierarchy()) return;
+    for (auto& c : o.components_) out.push_back(c.get());
+    for (auto& ch : o.children_) collectComponents(*ch, out, activeOnly);
+}
+
+void World::onActiveChanged(Object& obj, bool wasActive) {
+    structureChanged_ = true;
+    if (!wasActive) {
+        // Became active: Awake (first time) and OnEnable, parents first.
+        std::vector<Component*> comps;
+        collectComponents(obj, comps, true);
+        std::vector<std::weak_ptr<int>> tokens;
+        for (auto* c : comps) tokens.push_back(c->object_->token_);
+        for (size_t i = 0; i < comps.size(); ++i) {
+            Component* c = comps[i];
+            if (tokens[i].expired() || !c->object_->activeInHierarchy()) continue;
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->Awake();
+            }
+            if (tokens[i].expired() || !c->object_->activeInHierarchy()) continue;
+            if (!c->enabledCalled_) {
+                c->enabledCalled_ = true;
+                c->OnEnable();
+            }
+        }
+    } else {
+        deactivateHooks(obj);
+    }
+}
+
+void World::deactivateHooks(Object& obj) {
+    // Routines of everything that is no longer active end here.
+    killRoutinesOf(obj, true);
+    std::vector<Component*> comps;
+    collectComponents(obj, comps, false);
+    std::vector<std::weak_ptr<int>> tokens;
+    for (auto* c : comps) tokens.push_back(c->object_->token_);
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i];
+        if (tokens[i].expired()) continue;
+        if (c->enabledCalled_ && !c->object_->activeInHierarchy()) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+    }
+}
+
+void World::killRoutinesOf(Object& obj, bool onlyInactive) {
+    for (auto& r : routines_) {
+        if (r.dead || r.token.expired()) {
+            r.dead = true;
+            continue;
+        }
+        Object* o = r.owner->object_;
+        bool inside = false;
+        for (Object* p = o; p; p = p->parent_)
+            if (p == &obj) {
+                inside = true;
+                break;
+            }
+        if (inside && (!onlyInactive || !o->activeInHierarchy())) r.dead = true;
+    }
+}
+
+void World::destroy(Object* obj) {
+    if (!obj || obj->destroyPending_) return;
+    bool was = obj->activeInHierarchy();
+    std::function<void(Object&)> mark = [&](Object& o) {
+        o.destroyPending_ = true;
+        for (auto& c : o.children_) mark(*c);
+    };
+    mark(*obj);
+    if (was && obj->hooksLive_) deactivateHooks(*obj);
+    killRoutinesOf(*obj, false);
+    pendingDestroy_.emplace_back(obj);
+    structureChanged_ = true;
+}
+
+void World::destroyHooks(Object& o) {
+    for (auto& c : o.components_)
+        if (c->awoken_) c->OnDestroy();
+    for (auto& ch : o.children_) destroyHooks(*ch);
+}
+
+void World::runDestroys() {
+    // Destroys requested by OnDestroy hooks are run in the same pass.
+    for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
+        Object* o = pendingDestroy_[i].get();
+        if (!o) continue;
+        if (o->hooksLive_) destroyHooks(*o);
+    }
+    // Coroutine frames go before the components they belong to.
+    for (auto& r : routines_)
+        if (r.dead && r.h && (int)(&r - routines_.data()) != runningRoutine_) {
+            r.h.destroy();
+            r.h = {};
+        }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineRec& r) { return !r.h; }),
+                    routines_.end());
+    auto pending = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (auto& ref : pending) {
+        Object* o = ref.get();
+        if (!o) continue;
+        std::function<void(Object&)> unindex = [&](Object& x) {
+            auto range = byName_.equal_range(x.name_);
+            for (auto it = range.first; it != range.second; ++it)
+                if (it->second == &x) {
+                    byName_.erase(it);
+                    break;
+                }
+            for (auto& c : x.children_) unindex(*c);
+        };
+        unindex(*o);
+        std::vector<Component*> dying;
+        collectComponents(*o, dying, false);
+        std::set<Component*> dyingSet(dying.begin(), dying.end());
+        newComponents_.erase(std::remove_if(newComponents_.begin(), newComponents_.end(),
+                                            [&](Component* c) { return dyingSet.count(c) > 0; }),
+                             newComponents_.end());
+        if (o->parent_) {
+            auto& sib = o->parent_->children_;
+            sib.erase(std::remove_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == o; }), sib.end());
+        } else {
+            roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == o; }),
+                         roots_.end());
+        }
+    }
+    if (!pendingDestroy_.empty()) runDestroys();
+}
+
+void World::adoptRoot(std::unique_ptr<Object> obj) { roots_.push_back(std::move(obj)); }
+
+std::unique_ptr<Object> World::releaseRoot(Object* obj) {
+    for (auto it = roots_.begin(); it != roots_.end(); ++it)
+        if (it->get() == obj) {
+            auto p = std::move(*it);
+            roots_.erase(it);
+            return p;
+        }
+    return nullptr;
+}
+
+void World::indexName(Object& obj, const std::string& oldName) {
+    auto range = byName_.equal_range(oldName);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == &obj) {
+            byName_.erase(it);
+            break;
+        }
+    byName_.emplace(obj.name_, &obj);
+}
+
+namespace {
+bool pathEndsWith(const Object& o, std::string_view path) {
+    // path "A/B/C" matches an object C whose parent is B whose parent is A.
+    const Object* cur = &o;
+    while (true) {
+        auto slash = path.rfind('/');
+        std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (!cur || cur->name() != last) return false;
+        if (slash == std::string_view::npos) return true;
+        path = path.substr(0, slash);
+        cur = cur->parent();
+    }
+}
+std::string_view lastPart(std::string_view p) {
+    auto slash = p.rfind('/');
+    return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+}  // namespace
+
+Object* World::find(std::string_view nameOrPath) const {
+    auto range = byName_.equal_range(std::string(lastPart(nameOrPath)));
+    Object* best = nullptr;
+    for (auto it = range.first; it != range.second; ++it) {
+        Object* o = it->second;
+        if (!o->activeInHierarchy() || !pathEndsWith(*o, nameOrPath)) continue;
+        if (!best || o->serial_ < best->serial_) best = o;
+    }
+    return best;
+}
+
+Object* World::findLatest(std::string_view nameOrPath) const {
+    auto range = byName_.equal_range(std::string(lastPart(nameOrPath)));
+    Object* best = nullptr;
+    for (auto it = range.first; it != range.second; ++it) {
+        Object* o = it->second;
+        if (!o->activeInHierarchy() || !pathEndsWith(*o, nameOrPath)) continue;
+        if (!best || o->serial_ > best->serial_) best = o;
+    }
+    return best;
+}
+
+void World::forEachObject(const std::function<void(Object&)>& fn, bool includeInactive) const {
+    std::function<void(Object&)> walk = [&](Object& o) {
+        if (!includeInactive && !o.activeInHierarchy()) return;
+        fn(o);
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+}
+
+// --- calls by name -----------------------------------------------------------------
+
+void World::callMethod(Object* obj, const std::string& method, int kind, float f, const std::string& s) {
+    if (!obj) return;
+    ObjRef keep(obj);
+    bool found = false;
+    std::vector<Component*> comps;
+    for (auto& c : obj->components_) comps.push_back(c.get());
+    for (Component* c : comps) {
+        if (!keep) return;
+        const ClassInfo::Method* m = c->info_ ? c->info_->method(method) : nullptr;
+        if (!m) continue;
+        if (kind == 1 && m->floatArg) {
+            found = true;
+            m->floatArg(*c, f);
+        } else if (kind == 2 && m->stringArg) {
+            found = true;
+            m->stringArg(*c, s);
+        } else if (m->noArg) {
+            found = true;
+            m->noArg(*c);
+        } else if (m->routine) {
+            found = true;
+            startRoutine(*c, m->routine(*c), method);
+        }
+    }
+    if (!found) {
+        static std::set<std::string> logged;
+        if (logged.insert(method).second) logLine("no method named " + method + " on " + obj->path());
+    }
+}
+
+void World::sendMessage(Object* obj, const std::string& method) { callMethod(obj, method, 0, 0, {}); }
+void World::sendMessage(Object* obj, const std::string& method, float value) { callMethod(obj, method, 1, value, {}); }
+void World::sendMessage(Object* obj, const std::string& method, const std::string& value) {
+    callMethod(obj, method, 2, 0, value);
+}
+
+// --- routines and delayed calls ---------------------------------------------------
+
+void World::startRoutine(Component& owner, Routine r, std::string name) {
+    if (!r.valid()) return;
+    RoutineRec rec{r.release(), &owner, owner.object_->token_, std::move(name)};
+    if (!owner.object_->activeInHierarchy()) {
+        // A routine can't start on an inactive object.
+        rec.h.destroy();
+        return;
+    }
+    routines_.push_back(std::move(rec));
+    resume(routines_.back());
+}
+
+void World::resume(RoutineRec& rec) {
+    int index = static_cast<int>(&rec - routines_.data());
+    Routine::Handle h = rec.h;
+    int saved = runningRoutine_;
+    runningRoutine_ = index;
+    h.promise().wait = WaitKind::None;
+    h.resume();
+    runningRoutine_ = saved;
+    if (h.done()) routines_[index].dead = true;
+}
+
+void World::resumeRoutines(bool endPhase) {
+    size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (routines_[i].dead) continue;
+        if (routines_[i].token.expired()) {
+            routines_[i].dead = true;
+            continue;
+        }
+        auto& p = routines_[i].h.promise();
+        bool due = false;
+        if (endPhase) {
+            due = p.wait == WaitKind::EndOfFrame;
+        } else {
+            switch (p.wait) {
+                case WaitKind::Seconds: due = frame_ > p.waitFrame && time_ + kEps >= p.wakeTime; break;
+                case WaitKind::NextFrame: due = frame_ > p.waitFrame; break;
+                case WaitKind::Until: due = frame_ > p.waitFrame && (!p.until || p.until()); break;
+                default: break;
+            }
+        }
+        if (due && !routines_[i].dead) resume(routines_[i]);
+    }
+    for (auto& r : routines_)
+        if (r.dead && r.h) {
+            r.h.destroy();
+            r.h = {};
+        }
+    if (runningRoutine_ < 0)
+        routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineRec& r) { return !r.h; }),
+                        routines_.end());
+}
+
+void World::invoke(Component& owner, std::string method, double seconds) {
+    invokes_.push_back({&owner, owner.object_->token_, std::move(method), time_ + seconds, frame_});
+}
+
+void World::cancelInvokes(Component& owner) {
+    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [&](const InvokeRec& r) { return r.owner == &owner; }),
+                   invokes_.end());
+}
+
+void World::runInvokes() {
+    std::vector<InvokeRec> due;
+    for (auto it = invokes_.begin(); it != invokes_.end();) {
+        if (it->token.expired() || it->owner->object_->destroyPending_) {
+            it = invokes_.erase(it);
+        } else if (frame_ > it->frame && time_ + kEps >= it->due) {
+            due.push_back(*it);
+            it = invokes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const InvokeRec& a, const InvokeRec& b) { return a.due < b.due; });
+    for (auto& r : due) {
+        if (r.token.expired() || r.owner->object_->destroyPending_) continue;
+        const ClassInfo::Method* m = r.owner->info_ ? r.owner->info_->method(r.method) : nullptr;
+        if (m && m->noArg)
+            m->noArg(*r.owner);
+        else if (m && m->routine)
+            startRoutine(*r.owner, m->routine(*r.owner), r.method);
+        else
+            logLine("no method named " + r.method + " to invoke on " + r.owner->object_->path());
+    }
+}
+
+std::vector<std::string> World::liveRoutineNames() const {
+    std::vector<std::string> out;
+    for (auto& r : routines_)
+        if (!r.dead && !r.token.expired()) out.push_back(r.owner->object_->path() + ": " + r.name);
+    return out;
+}
+
+// --- frames --------------------------------------------------------------------------
+
+void World::runStarts() {
+    auto batch = std::move(newComponents_);
+    newComponents_.clear();
+    std::vector<Component*> later;
+    for (Component* c : batch) {
+        if (c->started_) continue;
+        if (!c->object_->activeInHierarchy() || !c->awoken_) {
+            later.push_back(c);  // Start waits for the first active frame
+            continue;
+        }
+        c->started_ = true;
+        ObjRef keep(c->object_);
+        c->Start();
+    }
+    newComponents_.insert(newComponents_.begin(), later.begin(), later.end());
+}
+
+void World::runUpdates() {
+    std::vector<Component*> comps;
+    std::vector<std::weak_ptr<int>> tokens;
+    forEachObject(
+        [&](Object& o) {
+            for (auto& c : o.components_) {
+                comps.push_back(c.get());
+                tokens.push_back(o.token_);
+            }
+        },
+        false);
+    for (size_t i = 0; i < comps.size(); ++i) {
+        if (tokens[i].expired()) continue;
+        Component* c = comps[i];
+        if (c->started_ && c->object_->activeInHierarchy()) c->Update();
+    }
+}
+
+void World::queuePress(float x, float y) { touches_.push_back({true, x, y}); }
+void World::queueRelease(float x, float y) { touches_.push_back({false, x, y}); }
+
+void World::deliverInput() {
+    backThisFrame_ = backQueued_;
+    backQueued_ = false;
+    auto touches = std::move(touches_);
+    touches_.clear();
+    static HitResult pressed;
+    static bool down = false;
+    for (auto& t : touches) {
+        if (t.press) {
+            pressed = hitTest(*this, t.x, t.y);
+            down = true;
+        } else if (down) {
+            down = false;
+            HitResult released = hitTest(*this, t.x, t.y);
+            if (released.same(pressed)) deliverHit(*this, released);
+        }
+    }
+}
+
+void World::frame(double realDelta) {
+    ++frame_;
+    dt_ = virtual_ ? step_ : realDelta;
+    time_ += dt_;
+    structureChanged_ = false;
+    deliverInput();
+    runStarts();
+    runUpdates();
+    resumeRoutines(false);
+    runInvokes();
+    tweens_->advance(dt_);
+    resumeRoutines(true);
+    runDestroys();
+    for (auto& h : endHooks_) h();
+}
+
+void World::runFor(double seconds) {
+    double end = time_ + seconds - kEps;
+    while (time_ < end && !quit_) frame(step_);
+}
+
+void World::quit() {
+    if (quit_) return;
+    quit_ = true;
+    std::vector<Component*> comps;
+    std::vector<std::weak_ptr<int>> tokens;
+    forEachObject([&](Object& o) {
+        for (auto& c : o.components_) {
+            comps.push_back(c.get());
+            tokens.push_back(o.token_);
+        }
+    });
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (!tokens[i].expired()) comps[i]->OnApplicationQuit();
+}
+
+}  // namespace tr

@@ -1,0 +1,174 @@
+// The world: every live object, the clock, and the frame loop.
+//
+// One frame, in this order: deliver queued taps; Start of new components; Update;
+// resume due routines and delayed calls; advance tweens; resume end-of-frame waits;
+// run deferred destroys; end-of-frame hooks (preference flush); draw.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+
+namespace tr {
+
+class AssetStore;
+class TweenSystem;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world the running program uses (the last one constructed and still alive).
+    static World* current();
+
+    // --- objects --------------------------------------------------------------------
+    // A new empty object; hooks of components added later run as they are added.
+    Object* createObject(std::string name, Object* parent = nullptr);
+    // A new copy of the template named `name` (asset name, e.g. "scenes/GameScene");
+    // throws TemplateError when the template is broken.
+    Object* instantiate(const std::string& name, Object* parent = nullptr);
+    // Deactivates at once; OnDestroy and freeing happen at the end of the frame.
+    void destroy(Object* obj);
+    void destroy(const ObjRef& obj) { destroy(obj.get()); }
+    // The first active object with this name (or path "A/B" ending in it), in scene order.
+    Object* find(std::string_view nameOrPath) const;
+    // The most recently created active object with this name or path suffix.
+    Object* findLatest(std::string_view nameOrPath) const;
+    const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+    // Depth-first, scene order.
+    void forEachObject(const std::function<void(Object&)>& fn, bool includeInactive = true) const;
+
+    // --- calls by name --------------------------------------------------------------
+    // Calls the method on every component of obj that has it. Logs an unknown name once.
+    void sendMessage(Object* obj, const std::string& method);
+    void sendMessage(Object* obj, const std::string& method, float value);
+    void sendMessage(Object* obj, const std::string& method, const std::string& value);
+
+    // --- time -----------------------------------------------------------------------
+    double time() const { return time_; }
+    float deltaTime() const { return static_cast<float>(dt_); }
+    long long frameCount() const { return frame_; }
+    // Headless: fixed steps of `step` seconds. Otherwise frame() takes the real elapsed time.
+    void useVirtualClock(double step) { virtual_ = true; step_ = step; }
+    bool virtualClock() const { return virtual_; }
+    double step() const { return step_; }
+
+    // --- frames ---------------------------------------------------------------------
+    // Runs one frame. realDelta is used only with the real clock.
+    void frame(double realDelta = 1.0 / 60);
+    // Runs frames until `seconds` of world time have passed.
+    void runFor(double seconds);
+
+    // --- input ----------------------------------------------------------------------
+    // Screen pixels, origin top-left. A tap is a press and release; both land in the
+    // next frame's input step, in order.
+    void queuePress(float x, float y);
+    void queueRelease(float x, float y);
+    void queueTap(float x, float y) { queuePress(x, y), queueRelease(x, y); }
+    void queueBackKey() { backQueued_ = true; }
+    // True during the frame in which the back key was pressed.
+    bool backKeyPressed() const { return backThisFrame_; }
+    void setScreenSize(int w, int h) { screenW_ = w, screenH_ = h; }
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+
+    // --- quit -----------------------------------------------------------------------
+    // Runs OnApplicationQuit on every component and asks the program to end.
+    void quit();
+    bool quitRequested() const { return quit_; }
+
+    // --- plumbing ---------------------------------------------------------------------
+    AssetStore& assets() { return *assets_; }
+    void setAssets(std::shared_ptr<AssetStore> a) { assets_ = std::move(a); }
+    TweenSystem& tweens() { return *tweens_; }
+    // Runs after deferred destroys each frame (the preference flush hangs here).
+    void addEndOfFrameHook(std::function<void()> fn) { endHooks_.push_back(std::move(fn)); }
+    // Names of live routines, for finding what hangs.
+    std::vector<std::string> liveRoutineNames() const;
+    // Something visible was created, destroyed or re-activated this frame.
+    bool structureChanged() const { return structureChanged_; }
+
+    // Used by Component.
+    void startRoutine(Component& owner, Routine r, std::string name);
+    void invoke(Component& owner, std::string method, double seconds);
+    void cancelInvokes(Component& owner);
+    // Used by Object.
+    void onActiveChanged(Object& obj, bool wasActive);
+    void onComponentAdded(Component& c);
+    void indexName(Object& obj, const std::string& oldName);
+    std::uint64_t nextSerial() { return ++serial_; }
+    void adoptRoot(std::unique_ptr<Object> obj);
+    std::unique_ptr<Object> releaseRoot(Object* obj);
+    // Runs Awake/OnEnable down a freshly built tree (parents first).
+    void activateTree(Object& root);
+
+private:
+    struct RoutineRec {
+        Routine::Handle h;
+        Component* owner;
+        std::weak_ptr<int> token;
+        std::string name;
+        bool dead = false;
+    };
+    struct InvokeRec {
+        Component* owner;
+        std::weak_ptr<int> token;
+        std::string method;
+        double due;
+        long long frame;
+    };
+    struct Touch {
+        bool press;
+        float x, y;
+    };
+
+    void deliverInput();
+    void deliverTap(float px, float py, float rx, float ry);
+    void runStarts();
+    void runUpdates();
+    void resumeRoutines(bool endOfFrame);
+    void runInvokes();
+    void runDestroys();
+    void killRoutinesOf(Object& obj, bool onlyInactive);
+    void resume(RoutineRec& r);
+    void callMethod(Object* obj, const std::string& method, int kind, float f, const std::string& s);
+    void collectComponents(Object& o, std::vector<Component*>& out, bool activeOnly);
+    void deactivateHooks(Object& o);
+    void destroyHooks(Object& o);
+
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::unordered_multimap<std::string, Object*> byName_;
+    std::vector<RoutineRec> routines_;
+    std::vector<InvokeRec> invokes_;
+    std::vector<Touch> touches_;
+    std::vector<ObjRef> pendingDestroy_;
+    std::vector<std::function<void()>> endHooks_;
+    std::vector<Component*> newComponents_;
+    std::shared_ptr<int> componentToken_;
+    std::shared_ptr<AssetStore> assets_;
+    std::unique_ptr<TweenSystem> tweens_;
+    double time_ = 0, dt_ = 0, step_ = 1.0 / 60;
+    long long frame_ = 0;
+    std::uint64_t serial_ = 0;
+    bool virtual_ = false, quit_ = false, backQueued_ = false, backThisFrame_ = false;
+    bool structureChanged_ = true;
+    int screenW_ = 1080, screenH_ = 1920;
+    int runningRoutine_ = -1;
+    World* previous_ = nullptr;
+};
+
+// The world of the running program.
+inline World& world() { return *World::current(); }
+
+}  // namespace tr
