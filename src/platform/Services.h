@@ -88,8 +88,25 @@ public:
     std::vector<std::string> calls;  // "create", "frame X Y W H", "load ADDRESS", "show", "hide", "destroy"
 };
 
+// Per-app values of the build (config/app.json), each overridable on the command line.
+struct AppConfig {
+    std::string bundle;            // the service module's Bundle
+    std::string path;              // the app's folder on the service server
+    std::string serviceUrl;        // service server base address, e.g. "http://127.0.0.1:8765"
+    std::string siteUrl;           // maker's site base address (privacy pages)
+    std::string storeUrl;          // the app's store page
+    std::string shareLink;         // link passed with every share
+    std::string supportMail;       // contact mail address
+    std::string appListUrl;        // maker's app list
+    std::string characterSiteUrl;  // the character's site
+    std::string socialUrl;         // maker's social account page
+    std::string defaultWebUrl;     // default web page address
+    std::string appName = "Tamble Reversi";
+};
+
 struct Services {
     DeviceInfo device;
+    AppConfig config;
     PrefStore* prefs = nullptr;
     HttpClient* http = nullptr;
     AudioSystem* audio = nullptr;
