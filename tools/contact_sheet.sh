@@ -1,0 +1,37 @@
+#!/bin/sh
+# Contact sheet of every sprite and stage picture, each labelled with its asset name,
+# then the size check of the whole built assets folder (it must stay under 15 MB).
+# usage: contact_sheet.sh ASSETS_DIR OUT.png
+set -eu
+assets=$1
+out=$2
+budget_kb=15360
+
+command -v montage >/dev/null 2>&1 || { echo "contact_sheet.sh: montage (imagemagick) is missing" >&2; exit 1; }
+
+list=$(mktemp)
+trap 'rm -f "$list"' EXIT
+cd "$assets"
+# Stage pictures first, then the sprites grouped by folder.
+find resources art -name '*.png' | sort -t/ -k1,1r -k2 >"$list"
+
+set --
+while IFS= read -r f; do
+  name=${f%.png}
+  set -- "$@" -label "$name" "$f"
+done <"$list"
+
+montage "$@" \
+  -font IPAGothic -pointsize 13 -fill '#3b2a1a' \
+  -tile 10x -geometry 180x180+10+10 \
+  -background '#efe4c8' \
+  -title 'Tamble Reversi - sprites' \
+  "$out"
+
+size_kb=$(du -sk . | cut -f1)
+echo "assets folder: ${size_kb} KB (budget ${budget_kb} KB)"
+if [ "$size_kb" -ge "$budget_kb" ]; then
+  echo "contact_sheet.sh: the built assets folder is over the 15 MB budget" >&2
+  rm -f "$out"
+  exit 1
+fi
