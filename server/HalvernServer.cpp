@@ -54,10 +54,15 @@ std::string langOf(const httplib::Request& req) {
 }
 }  // namespace
 
+RequestLog::RequestLog(std::ostream& out)
+    : sink_([&out](const std::string& line) {
+          out << line << '\n';
+          out.flush();
+      }) {}
+
 void RequestLog::write(const std::string& line) {
     std::lock_guard lock(mutex_);
-    out_ << line << '\n';
-    out_.flush();
+    sink_(line);
 }
 
 HalvernServer::HalvernServer(HalvernStore& store, RequestLog& log)

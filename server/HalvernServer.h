@@ -1,6 +1,7 @@
 // The HTTP side: the four start-up requests of the app and its web pages.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -20,12 +21,14 @@ class HalvernStore;
 // One line per request, from many threads.
 class RequestLog {
 public:
-    explicit RequestLog(std::ostream& out) : out_(out) {}
+    explicit RequestLog(std::ostream& out);
+    // Each line goes to sink, one call at a time.
+    explicit RequestLog(std::function<void(const std::string&)> sink) : sink_(std::move(sink)) {}
     void write(const std::string& line);
 
 private:
     std::mutex mutex_;
-    std::ostream& out_;
+    std::function<void(const std::string&)> sink_;
 };
 
 inline constexpr size_t kMaxBodyBytes = 64 * 1024;

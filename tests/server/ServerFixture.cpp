@@ -1,0 +1,108 @@
+#include "ServerFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cstdlib>
+
+namespace halvern::test {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "halvern-test-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void ServerTest::SetUp() {
+    store_ = std::make_unique<HalvernStore>(dbPath());
+    requestLog_ = std::make_unique<RequestLog>([this](const std::string& line) {
+        std::lock_guard lock(logMutex_);
+        log_ += line + "\n";
+    });
+    server_ = std::make_unique<HalvernServer>(*store_, *requestLog_);
+    port_ = server_->bind("127.0.0.1", 0);
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_->run(); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_->set_connection_timeout(5, 0);
+    client_->set_read_timeout(10, 0);
+}
+
+void ServerTest::TearDown() {
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+httplib::Result ServerTest::post(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty()) body += '&';
+        body += httplib::detail::encode_query_param(name) + "=" + httplib::detail::encode_query_param(value);
+    }
+    return postRaw(body, "application/x-www-form-urlencoded");
+}
+
+httplib::Result ServerTest::postRaw(const std::string& body, const std::string& contentType) {
+    return client_->Post(kDataPath, body, contentType.c_str());
+}
+
+httplib::Result ServerTest::get(const std::string& path) { return client_->Get(path.c_str()); }
+
+std::string ServerTest::rawExchange(const std::string& request) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        size_t sent = 0;
+        while (sent < request.size()) {
+            ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;  // the server may answer and close before taking it all
+            sent += static_cast<size_t>(n);
+        }
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return reply;
+}
+
+std::string ServerTest::logAfter(size_t lines) {
+    for (int i = 0; i < 500; ++i) {
+        std::string text;
+        {
+            std::lock_guard lock(logMutex_);
+            text = log_;
+        }
+        if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard lock(logMutex_);
+    return log_;
+}
+
+AdminResult ServerTest::admin(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--db", dbPath()});
+    std::ostringstream out, err;
+    int status = runAdmin(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+}  // namespace halvern::test

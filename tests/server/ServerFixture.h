@@ -1,0 +1,75 @@
+// A live server on a free loopback port over a fresh database, plus helpers
+// to talk to it the way the app does and the way a hostile client might.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Admin.h"
+#include "HalvernServer.h"
+#include "HalvernStore.h"
+
+namespace halvern::test {
+
+inline constexpr const char* kDataPath = "/appli/AppProperty/mysql_GetData.php";
+
+// A directory of its own per test, so tests can run in parallel.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct AdminResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Form POST to the data path, fields in the order given.
+    httplib::Result post(const std::vector<std::pair<std::string, std::string>>& fields);
+    httplib::Result postRaw(const std::string& body, const std::string& contentType);
+    httplib::Result get(const std::string& path);
+
+    // Sends bytes as they are and returns the whole reply text; for requests
+    // a well-behaved client library would refuse to produce.
+    std::string rawExchange(const std::string& request);
+
+    // Runs `admin --db <this test's database> args...` against the same file
+    // the server is serving, through a separate connection, like the real command.
+    AdminResult admin(std::vector<std::string> args);
+
+    std::string dbPath() const { return (dir_.path() / "halvern.db").string(); }
+    int64_t rows(const std::string& table) { return store_->countRows(table); }
+    // The log line is written just after the reply goes out, so wait for it.
+    std::string logAfter(size_t lines);
+
+    TempDir dir_;
+    std::unique_ptr<HalvernStore> store_;
+    std::mutex logMutex_;
+    std::string log_;
+    std::unique_ptr<RequestLog> requestLog_;
+    std::unique_ptr<HalvernServer> server_;
+    std::thread thread_;
+    int port_ = -1;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+}  // namespace halvern::test
