@@ -14,9 +14,15 @@ namespace tr {
 using Json = nlohmann::json;
 
 // The parsed value, or none for anything that is not one whole JSON text (including
-// ill-formed UTF-8 inside strings and trailing garbage). `error`, when given, gets a
+// ill-formed UTF-8 inside strings, NUL bytes and trailing garbage). `error`, when given, gets a
 // short reason on failure.
 inline std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr) {
+    // The parser takes a NUL byte for the end of the input, which would let anything
+    // after it through; valid JSON never holds a raw NUL.
+    if (text.find('\0') != std::string_view::npos) {
+        if (error) *error = "NUL byte in JSON text";
+        return std::nullopt;
+    }
     try {
         Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true,
                              /*ignore_comments=*/false);

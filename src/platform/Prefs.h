@@ -1,0 +1,61 @@
+// The preference store: typed keys (int, float, string) in one JSON file, prefs.json in
+// the data folder. A key has one type; reading it as another type gives the default.
+// Changes are kept in memory and written by save(), or by flushIfDirty() which the
+// engine calls at the end of every frame. Every write replaces the file atomically.
+#pragma once
+
+#include <map>
+#include <string>
+#include <variant>
+
+namespace tr {
+
+class PrefStore {
+public:
+    // Memory only: nothing is read or written; save() succeeds at once.
+    PrefStore();
+    // Loads dataDir/prefs.json, creating the folder if missing. A file that cannot be
+    // read or is not a preference file is moved aside (prefs.json.corrupt-<time>) with
+    // one log line, and the store starts empty.
+    explicit PrefStore(std::string dataDir);
+
+    bool hasKey(const std::string& key) const;
+    int getInt(const std::string& key, int def = 0) const;
+    float getFloat(const std::string& key, float def = 0.0f) const;
+    std::string getString(const std::string& key, const std::string& def = "") const;
+
+    // Setting a key of another type replaces it with the new type.
+    void setInt(const std::string& key, int value);
+    void setFloat(const std::string& key, float value);
+    void setString(const std::string& key, const std::string& value);
+    void deleteKey(const std::string& key);
+    void deleteAll();
+
+    // Writes the store to disk now. False (with a log line) when the file cannot be written;
+    // the changes stay in memory and dirty.
+    bool save();
+    // save() when something changed since the last successful write; true otherwise.
+    bool flushIfDirty();
+    bool dirty() const { return dirty_; }
+    // The file, or "" for a memory-only store.
+    const std::string& path() const { return path_; }
+
+    // The file's content as save() would write it.
+    std::string serialize() const;
+
+private:
+    using Value = std::variant<int, float, std::string>;
+    void load();
+    void moveAside(const std::string& reason);
+    void set(const std::string& key, Value v);
+    bool write(bool explicitCall);
+
+    std::string dataDir_;
+    std::string path_;
+    std::map<std::string, Value> values_;
+    bool dirty_ = false;
+    // Failed end-of-frame writes are logged once until a write succeeds again, not every frame.
+    bool failureLogged_ = false;
+};
+
+}  // namespace tr

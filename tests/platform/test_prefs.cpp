@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Prefs.h"
+
+namespace fs = std::filesystem;
+
+namespace tr {
+namespace {
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/tr-prefs-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::vector<std::string> corruptFiles() const {
+        std::vector<std::string> out;
+        for (auto& n : names())
+            if (n.rfind("prefs.json.corrupt-", 0) == 0) out.push_back(n);
+        return out;
+    }
+};
+
+Json fileJson(const std::string& path) {
+    auto text = readFile(path);
+    EXPECT_TRUE(text) << path;
+    auto j = parseJson(text ? *text : "");
+    EXPECT_TRUE(j) << path;
+    return j ? *j : Json();
+}
+
+TEST(PrefStore, TypedReadsFallBackToTheDefault) {
+    PrefStore p;
+    p.setInt("i", 7);
+    p.setFloat("f", 1.5f);
+    p.setString("s", "abc");
+
+    struct Case { const char* key; char as; const char* expected; };
+    // Each value read through each getter, with a default that shows when it was used.
+    const Case cases[] = {
+        {"i", 'i', "7"},       {"i", 'f', "-1.000000"}, {"i", 's', "def"},
+        {"f", 'i', "-1"},      {"f", 'f', "1.500000"},  {"f", 's', "def"},
+        {"s", 'i', "-1"},      {"s", 'f', "-1.000000"}, {"s", 's', "abc"},
+        {"none", 'i', "-1"},   {"none", 'f', "-1.000000"}, {"none", 's', "def"},
+    };
+    for (const auto& c : cases) {
+        std::string got = c.as == 'i'   ? std::to_string(p.getInt(c.key, -1))
+                          : c.as == 'f' ? std::to_string(p.getFloat(c.key, -1.0f))
+                                        : p.getString(c.key, "def");
+        EXPECT_EQ(got, c.expected) << c.key << " as " << c.as;
+    }
+    EXPECT_TRUE(p.hasKey("i"));
+    EXPECT_FALSE(p.hasKey("none"));
+    EXPECT_EQ(p.getInt("none"), 0);
+    EXPECT_EQ(p.getString("none"), "");
+}
+
+TEST(PrefStore, SettingAnotherTypeReplacesTheKey) {
+    PrefStore p;
+    p.setInt("k", 3);
+    p.setString("k", "3");
+    EXPECT_EQ(p.getInt("k", -1), -1);
+    EXPECT_EQ(p.getString("k"), "3");
+    p.deleteKey("k");
+    EXPECT_FALSE(p.hasKey("k"));
+}
+
+TEST(PrefStore, ValuesSurviveAReload) {
+    TempDir d;
+    {
+        PrefStore p(d.path);
+        p.setInt("recOpenCnt0", 64);
+        p.setInt("min", INT_MIN);
+        p.setInt("max", INT_MAX);
+        p.setFloat("vol", 0.1f);
+        p.setFloat("neg", -3.25e-7f);
+        p.setString("recOpenPoint0", "1,0,1");
+        p.setString("jp", "タンブルリバーシ");
+        p.setString("quotes", "a\"b\\c\n\t");
+        p.setString("empty", "");
+        EXPECT_TRUE(p.dirty());
+        EXPECT_TRUE(p.save());
+        EXPECT_FALSE(p.dirty());
+    }
+    PrefStore q(d.path);
+    EXPECT_EQ(q.getInt("recOpenCnt0"), 64);
+    EXPECT_EQ(q.getInt("min"), INT_MIN);
+    EXPECT_EQ(q.getInt("max"), INT_MAX);
+    EXPECT_EQ(q.getFloat("vol"), 0.1f);
+    EXPECT_EQ(q.getFloat("neg"), -3.25e-7f);
+    EXPECT_EQ(q.getString("recOpenPoint0"), "1,0,1");
+    EXPECT_EQ(q.getString("jp"), "タンブルリバーシ");
+    EXPECT_EQ(q.getString("quotes"), "a\"b\\c\n\t");
+    EXPECT_TRUE(q.hasKey("empty"));
+    EXPECT_FALSE(q.dirty());
+    EXPECT_EQ(d.names(), std::vector<std::string>{"prefs.json"});  // no temporary file left
+}
+
+TEST(PrefStore, FileHasTheDocumentedShape) {
+    TempDir d;
+    PrefStore p(d.path);
+    p.setInt("a", 1);
+    p.setFloat("b", 2.5f);
+    p.setString("c", "x");
+    ASSERT_TRUE(p.save());
+    EXPECT_EQ(p.path(), d.file("prefs.json"));
+    Json expected = {{"format", 1}, {"int", {{"a", 1}}}, {"float", {{"b", 2.5}}}, {"string", {{"c", "x"}}}};
+    EXPECT_EQ(fileJson(p.path()), expected);
+
+    p.deleteAll();
+    ASSERT_TRUE(p.save());
+    Json empty = {{"format", 1}, {"int", Json::object()}, {"float", Json::object()}, {"string", Json::object()}};
+    EXPECT_EQ(fileJson(p.path()), empty);
+}
+
+TEST(PrefStore, FlushWritesOnlyWhatChanged) {
+    TempDir d;
+    PrefStore p(d.path);
+    EXPECT_TRUE(p.flushIfDirty());
+    EXPECT_FALSE(fileExists(p.path()));  // nothing changed, nothing written
+
+    p.setInt("a", 1);
+    EXPECT_TRUE(p.flushIfDirty());
+    EXPECT_EQ(PrefStore(d.path).getInt("a"), 1);
+
+    p.setInt("a", 1);  // same value: no change
+    EXPECT_FALSE(p.dirty());
+    p.deleteKey("absent");
+    EXPECT_FALSE(p.dirty());
+    p.deleteKey("a");
+    EXPECT_TRUE(p.dirty());
+    EXPECT_TRUE(p.flushIfDirty());
+    EXPECT_FALSE(PrefStore(d.path).hasKey("a"));
+}
+
+TEST(PrefStore, CreatesAMissingDataFolder) {
+    TempDir d;
+    std::string dir = d.path + "/a/b/tamble-reversi";
+    PrefStore p(dir);
+    p.setString("k", "v");
+    ASSERT_TRUE(p.save());
+    EXPECT_EQ(PrefStore(dir).getString("k"), "v");
+}
+
+TEST(PrefStore, SkipsSingleValuesOfTheWrongKind) {
+    TempDir d;
+    d.write("prefs.json", R"({"format": 1,
+        "int": {"ok": 5, "neg": -2147483648, "big": 2147483648, "small": -2147483649, "huge": 99999999999999999999,
+                "frac": 1.5, "str": "5", "nul": null, "list": [1]},
+        "float": {"fok": 0.25, "whole": 3, "over": 1e39, "str": "1.0", "bool": true},
+        "string": {"sok": "x", "num": 1, "obj": {}},
+        "extra": "ignored"})");
+    LogCapture log;
+    PrefStore p(d.path);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(d.corruptFiles().empty());
+    EXPECT_EQ(p.getInt("ok"), 5);
+    EXPECT_EQ(p.getInt("neg"), INT_MIN);
+    for (const char* k : {"big", "small", "huge", "frac", "nul", "list"}) EXPECT_EQ(p.getInt(k, -7), -7) << k;
+    EXPECT_FALSE(p.hasKey("big"));
+    EXPECT_EQ(p.getFloat("fok"), 0.25f);
+    EXPECT_EQ(p.getFloat("whole"), 3.0f);
+    EXPECT_FALSE(p.hasKey("over"));
+    EXPECT_FALSE(p.hasKey("bool"));
+    EXPECT_EQ(p.getString("sok"), "x");
+    EXPECT_EQ(p.getString("str"), "");  // "5" in the int section is no int; the key is absent
+    EXPECT_FALSE(p.hasKey("num"));
+    EXPECT_FALSE(p.hasKey("obj"));
+    // Sections may be missing.
+    d.write("prefs.json", R"({"format": 1, "string": {"s": "t"}})");
+    EXPECT_EQ(PrefStore(d.path).getString("s"), "t");
+}
+
+TEST(PrefStore, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
+    struct Case { const char* name; std::string content; };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"garbage", "\x01\x02 not json at all"},
+        {"truncated", R"({"format": 1, "int": {"recOpenCnt0": 6)"},
+        {"a list", "[1, 2, 3]"},
+        {"a string", "\"prefs\""},
+        {"no format", R"({"int": {"a": 1}})"},
+        {"other format", R"({"format": 2, "int": {"a": 1}})"},
+        {"format as text", R"({"format": "1", "int": {"a": 1}})"},
+        {"section not an object", R"({"format": 1, "int": [1, 2]})"},
+        {"number beyond double", R"({"format": 1, "int": {"a": 1e400}})"},
+        {"ill-formed UTF-8", "{\"format\": 1, \"string\": {\"a\": \"\xff\"}}"},
+        {"trailing bytes", R"({"format": 1} {"format": 1})"},
+        {"NUL byte", std::string("{\"format\": 1}\0junk", 19)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        d.write("prefs.json", c.content);
+        LogCapture log;
+        PrefStore p(d.path);
+        EXPECT_FALSE(p.hasKey("a"));
+        EXPECT_FALSE(p.hasKey("recOpenCnt0"));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("moved to"), std::string::npos) << log.lines[0];
+        auto moved = d.corruptFiles();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(readFile(d.file(moved[0])), c.content);  // kept byte for byte
+        EXPECT_FALSE(fileExists(p.path()));
+        // The store works normally afterwards.
+        p.setInt("a", 2);
+        EXPECT_TRUE(p.save());
+        EXPECT_EQ(PrefStore(d.path).getInt("a"), 2);
+    }
+}
+
+TEST(PrefStore, AFolderInPlaceOfTheFileIsMovedAsideToo) {
+    TempDir d;
+    fs::create_directory(d.file("prefs.json"));
+    LogCapture log;
+    PrefStore p(d.path);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(d.corruptFiles().size(), 1u);
+    p.setInt("a", 1);
+    EXPECT_TRUE(p.save());
+}
+
+TEST(PrefStore, CorruptNamesAreUniqueWithinOneSecond) {
+    TempDir d;
+    for (int i = 0; i < 3; ++i) {
+        d.write("prefs.json", "broken " + std::to_string(i));
+        PrefStore p(d.path);
+    }
+    auto moved = d.corruptFiles();
+    ASSERT_EQ(moved.size(), 3u);
+    // prefs.json.corrupt-YYYYMMDD-HHMMSS, possibly with a -N suffix
+    EXPECT_EQ(moved[0].substr(0, 19), "prefs.json.corrupt-");
+    EXPECT_GE(moved[0].size(), std::string("prefs.json.corrupt-20250101-000000").size());
+}
+
+TEST(PrefStore, SaveFailsAndLogsWhenTheFolderIsNotWritable) {
+    TempDir d;
+    std::string dir = d.file("data");
+    PrefStore p(dir);
+    p.setInt("a", 1);
+    // Put a plain file where the folder was: no write can succeed, even as root.
+    fs::remove_all(dir);
+    d.write("data", "not a folder");
+    {
+        LogCapture log;
+        EXPECT_FALSE(p.save());
+        EXPECT_TRUE(p.dirty());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind("prefs: save failed: ", 0), 0u) << log.lines[0];
+    }
+    {
+        // The end-of-frame flush keeps trying, but says so only once.
+        LogCapture log;
+        for (int i = 0; i < 10; ++i) EXPECT_FALSE(p.flushIfDirty());
+        EXPECT_LE(log.lines.size(), 1u);
+    }
+    // Once the folder is back, the pending change goes out.
+    fs::remove(d.file("data"));
+    EXPECT_TRUE(p.flushIfDirty());
+    EXPECT_FALSE(p.dirty());
+    EXPECT_EQ(PrefStore(dir).getInt("a"), 1);
+}
+
+TEST(PrefStore, SaveFailsInAReadOnlyFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    TempDir d;
+    PrefStore p(d.path);
+    p.setInt("a", 1);
+    ::chmod(d.path.c_str(), 0500);
+    LogCapture log;
+    EXPECT_FALSE(p.save());
+    EXPECT_EQ(log.lines.size(), 1u);
+    ::chmod(d.path.c_str(), 0700);
+}
+
+TEST(PrefStore, IllFormedUtf8InAStringDoesNotStopTheWrite) {
+    TempDir d;
+    PrefStore p(d.path);
+    p.setString("bad", "a\xff" "b");
+    p.setInt("n", 4);
+    ASSERT_TRUE(p.save());
+    PrefStore q(d.path);
+    EXPECT_EQ(q.getInt("n"), 4);
+    EXPECT_EQ(q.getString("bad"), "a\xef\xbf\xbd" "b");  // the bad byte became U+FFFD
+}
+
+TEST(PrefStore, MemoryOnlyStoreNeverTouchesTheDisk) {
+    PrefStore p;
+    p.setInt("a", 1);
+    EXPECT_TRUE(p.save());
+    EXPECT_TRUE(p.path().empty());
+    EXPECT_EQ(p.getInt("a"), 1);
+}
+
+}  // namespace
+}  // namespace tr
