@@ -7,6 +7,11 @@ find_program(TR_RSVG_CONVERT rsvg-convert)
 if(NOT TR_RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert not found: install the Debian package librsvg2-bin")
 endif()
+find_program(TR_PNGQUANT pngquant)
+if(NOT TR_PNGQUANT)
+  message(FATAL_ERROR "pngquant not found: install the Debian package pngquant "
+                      "(it keeps the built assets under their 15 MB budget)")
+endif()
 find_program(TR_MONTAGE montage)
 if(NOT TR_MONTAGE)
   message(FATAL_ERROR "montage not found: install the Debian package imagemagick")
@@ -32,23 +37,32 @@ get_filename_component(TR_REPO_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(TR_ASSET_SRC ${TR_REPO_ROOT}/assets)
 set(TR_ASSET_OUT ${CMAKE_BINARY_DIR}/assets)
 set(TR_ASSET_OUTPUTS "")
-set(TR_SPRITE_OUTPUTS "")
+set(TR_RAW_DIR ${CMAKE_BINARY_DIR}/assets-raw)
+
+# Rasterise one SVG at the given rsvg-convert size options, then reduce it to a
+# palette PNG (full alpha kept); the unreduced picture stays in assets-raw/.
+function(tr_raster svg rel_png)
+  set(png ${TR_ASSET_OUT}/${rel_png})
+  set(raw ${TR_RAW_DIR}/${rel_png})
+  get_filename_component(dir ${png} DIRECTORY)
+  get_filename_component(rawdir ${raw} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir} ${rawdir}
+    COMMAND ${TR_RSVG_CONVERT} ${ARGN} --format=png --output=${raw} ${svg}
+    COMMAND ${TR_PNGQUANT} --quality=0-98 --speed=3 --strip --force --output=${png} ${raw}
+    DEPENDS ${svg}
+    COMMENT "Rasterising ${rel_png}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY TR_SPRITE_PNGS ${png})
+endfunction()
 
 # --- sprites: assets/art/**/*.svg -> assets/art/**/*.png ---------------------------
 file(GLOB_RECURSE _tr_art_svgs CONFIGURE_DEPENDS ${TR_ASSET_SRC}/art/*.svg)
 foreach(svg ${_tr_art_svgs})
   file(RELATIVE_PATH rel ${TR_ASSET_SRC} ${svg})
   string(REGEX REPLACE "\\.svg$" ".png" rel_png ${rel})
-  set(png ${TR_ASSET_OUT}/${rel_png})
-  get_filename_component(dir ${png} DIRECTORY)
-  add_custom_command(
-    OUTPUT ${png}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${TR_RSVG_CONVERT} --zoom=2 --format=png --output=${png} ${svg}
-    DEPENDS ${svg}
-    COMMENT "Rasterising ${rel}"
-    VERBATIM)
-  list(APPEND TR_SPRITE_OUTPUTS ${png})
+  tr_raster(${svg} ${rel_png} --zoom=2)
 endforeach()
 
 # --- stage pictures: assets/resources/N.svg -> resources/N.png and art/thumb/N.png --
@@ -56,24 +70,10 @@ endforeach()
 file(GLOB _tr_res_svgs CONFIGURE_DEPENDS ${TR_ASSET_SRC}/resources/*.svg)
 foreach(svg ${_tr_res_svgs})
   get_filename_component(name ${svg} NAME_WE)
-  set(png ${TR_ASSET_OUT}/resources/${name}.png)
-  set(thumb ${TR_ASSET_OUT}/art/thumb/${name}.png)
-  add_custom_command(
-    OUTPUT ${png}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${TR_ASSET_OUT}/resources
-    COMMAND ${TR_RSVG_CONVERT} --zoom=2 --format=png --output=${png} ${svg}
-    DEPENDS ${svg}
-    COMMENT "Rasterising stage picture ${name}"
-    VERBATIM)
-  add_custom_command(
-    OUTPUT ${thumb}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${TR_ASSET_OUT}/art/thumb
-    COMMAND ${TR_RSVG_CONVERT} --width=384 --height=384 --format=png --output=${thumb} ${svg}
-    DEPENDS ${svg}
-    COMMENT "Rasterising stage thumbnail ${name}"
-    VERBATIM)
-  list(APPEND TR_SPRITE_OUTPUTS ${png} ${thumb})
+  tr_raster(${svg} resources/${name}.png --zoom=2)
+  tr_raster(${svg} art/thumb/${name}.png --width=384 --height=384)
 endforeach()
+get_property(TR_SPRITE_OUTPUTS GLOBAL PROPERTY TR_SPRITE_PNGS)
 list(APPEND TR_ASSET_OUTPUTS ${TR_SPRITE_OUTPUTS})
 
 # --- sounds: synthesised by our own tool ------------------------------------------
