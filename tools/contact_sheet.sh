@@ -10,7 +10,8 @@ budget_kb=15360
 command -v montage >/dev/null 2>&1 || { echo "contact_sheet.sh: montage (imagemagick) is missing" >&2; exit 1; }
 
 list=$(mktemp)
-trap 'rm -f "$list"' EXIT
+sheet=$(mktemp --suffix=.png)
+trap 'rm -f "$list" "$sheet"' EXIT
 cd "$assets"
 # Stage pictures first, then the sprites grouped by folder.
 find resources art -name '*.png' | sort -t/ -k1,1r -k2 >"$list"
@@ -26,7 +27,13 @@ montage "$@" \
   -tile 10x -geometry 180x180+10+10 \
   -background '#efe4c8' \
   -title 'Tamble Reversi - sprites' \
-  "$out"
+  -depth 8 "$sheet"
+# a palette PNG keeps the committed copy small
+if command -v pngquant >/dev/null 2>&1; then
+  pngquant --quality=0-95 --speed=3 --force --output "$out" "$sheet"
+else
+  cp "$sheet" "$out"
+fi
 
 size_kb=$(du -sk . | cut -f1)
 echo "assets folder: ${size_kb} KB (budget ${budget_kb} KB)"

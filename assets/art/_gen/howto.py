@@ -3,8 +3,8 @@ from common import *
 
 W, H = 560, 760
 # what the board tints look like on a covered cell (the tile colour times the tint)
-HINT = '#E8C86A'
-OPENED = '#9ED0D8'
+HINT = '#D8C766'
+OPENED = '#83C4B2'
 
 
 def card(uid):
@@ -28,7 +28,7 @@ def para(x, y, lines, size=24, gap=1.55, color=C['ink']):
 
 def cell(x, y, s, kind, tint=None):
     """A small board cell: covered, white, black, or open (a piece of picture)."""
-    out = f'<rect x="{x}" y="{y}" width="{s}" height="{s}" rx="{s*0.1}" fill="{tint or "#A3D283"}" stroke="#5F9646" stroke-width="1.5"/>'
+    out = f'<rect x="{x}" y="{y}" width="{s}" height="{s}" rx="{s*0.1}" fill="{tint or "#C6E3A8"}" stroke="#86B86A" stroke-width="1.5"/>'
     if kind == 'w':
         out += (f'<circle cx="{x+s/2}" cy="{y+s/2}" r="{s*0.38}" fill="{C["stone_w"]}" stroke="#B9A889" stroke-width="1.5"/>'
                 f'<ellipse cx="{x+s*0.4}" cy="{y+s*0.36}" rx="{s*0.12}" ry="{s*0.08}" fill="#FFFFFF"/>')

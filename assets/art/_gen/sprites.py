@@ -129,8 +129,8 @@ def board():
 
 
 def tile_base(uid):
-    defs = lin(f'{uid}t', '#B9E09A', '#8CC46C')
-    out = (f'<rect x="0" y="0" width="72" height="72" fill="#6FA552"/>'
+    defs = lin(f'{uid}t', '#D6EDBC', '#B4D996')
+    out = (f'<rect x="0" y="0" width="72" height="72" fill="#86B86A"/>'
            f'<rect x="1.5" y="1.5" width="69" height="69" rx="7" fill="url(#{uid}t)"/>'
            f'<path d="M4,66 L4,9 Q4,4 9,4 L63,4" fill="none" stroke="#FFFFFF" stroke-width="2.4" opacity="0.45" stroke-linecap="round"/>'
            f'<path d="M8,68 L63,68 Q68,68 68,63 L68,8" fill="none" stroke="#4F8A3A" stroke-width="2.4" opacity="0.55" stroke-linecap="round"/>')
@@ -140,7 +140,7 @@ def tile_base(uid):
 def cells():
     out, defs = tile_base('e')
     # a faint leaf pressed into the moss
-    out += g(leaf_shape(30, 10, '#A7D487', '#94C577', 1.4), 36, 52, rot=35, extra='opacity="0.9"')
+    out += g(leaf_shape(30, 10, '#C6E4A8', '#A9D18A', 1.4), 36, 52, rot=35, extra='opacity="0.9"')
     put('art/board/cell_empty', 72, 72, out, defs, 'game: covered cell (hides the picture)')
     for white in (True, False):
         o, d = tile_base('w' if white else 'k')
@@ -181,14 +181,14 @@ def game():
         put(f'art/game/turn_{who}', w, h, body, defs, 'game: turn indicator')
     # score plates: the digits sit in the right half
     for who, label, white in (('player', 'あなた', True), ('cpu', 'あいて', False)):
-        w, h = 260, 100
+        w, h = 290, 100
         p, d = panel(w, h, who, leaves=False, r=24,
                      fill1='#FFFBEF' if white else '#8D6A52', fill2='#F3DFB4' if white else '#5E4434',
                      edge=C['wood'] if white else '#3E2A1E')
-        p += stone_icon(44, 44, 26, white)
-        p += text(110, 56, label, 26, C['ink'] if white else C['cream'])
-        p += f'<rect x="152" y="16" width="92" height="58" rx="14" fill="#000000" opacity="0.12"/>'
-        put(f'art/game/score_{who}', w, h, p, d, 'game: score plate (big digits go in the dark box)')
+        p += stone_icon(46, 44, 24, white)
+        p += text(122, 56, label, 26, C['ink'] if white else C['cream'])
+        p += f'<rect x="180" y="16" width="92" height="58" rx="14" fill="#000000" opacity="0.12"/>'
+        put(f'art/game/score_{who}', w, h, p, d, 'game: score plate (two big digits go in the dark box, centre offset +81,-5)')
     # notice board and its texts
     p, d = panel(460, 170, 'info')
     put('art/game/info_board', 460, 170, p, d, 'game: notice panel behind InfoText')
@@ -259,12 +259,15 @@ def result():
         if name == 'lose':
             body += '<path d="M60,130 q5,-10 10,0 q-5,8 -10,0 Z" fill="#8DC9EA"/>'
         put(f'art/result/{name}', w, h, body, defs, 'result: caption')
-    p, d = panel(580, 560, 'res')
-    p += f'<path d="M60,300 L520,300" stroke="{C["wood"]}" stroke-width="2" stroke-dasharray="6 8" opacity="0.6"/>'
-    p += stone_icon(120, 210, 40, True) + stone_icon(460, 210, 40, False)
-    p += text(120, 290, 'あなた', 24, C['ink']) + text(460, 290, 'あいて', 24, C['ink'])
-    p += text(290, 226, 'VS', 40, C['wood'], '#FFFFFF', ow=6)
-    put('art/result/panel', 580, 560, p, d, 'result: panel (stones and VS, counts under the stones at y 150-250)')
+    p, d = panel(580, 380, 'res')
+    p += stone_icon(150, 96, 36, True) + stone_icon(430, 96, 36, False)
+    p += text(150, 172, 'あなた', 26, C['ink']) + text(430, 172, 'あいて', 26, C['ink'])
+    p += text(290, 112, 'VS', 44, C['wood'], '#FFFFFF', ow=6)
+    for x in (150, 430):
+        p += f'<rect x="{x-70}" y="200" width="140" height="110" rx="20" fill="{C["wood"]}" opacity="0.16"/>'
+    p += text(290, 270, 'たい', 30, C['ink2'], weight=0.6)
+    put('art/result/panel', 580, 380, p, d,
+        'result: panel; the player count goes in the left box (centre offset -140,+65), the computer count in the right (+140,+65)')
     button('art/result/share_btn', 250, 84, 'シェアする', 'sky', 'result: ShareBtn')
     button('art/result/top_btn', 250, 84, 'トップへ', 'cream', 'result: TopBtn')
     button('art/result/menu_btn', 250, 84, 'ステージへ', 'green', 'result: MenuBtn (back to stages)')
@@ -608,10 +611,72 @@ def howto():
         put(f'art/howto/page_{i}', 560, 760, pb, pd, 'how-to: page picture')
 
 
+README_HEAD = '''# Sprites
+
+Every picture of the game is an SVG here (UI sprites) or in `assets/resources/` (the 16
+stage pictures). The build rasterises each one with `rsvg-convert` at 2x its design size
+(a W x H design px sprite becomes a 2W x 2H PNG: 200 px per world unit, pivot at the
+centre), reduces it to a palette PNG with `pngquant`, and writes it to
+`${CMAKE_BINARY_DIR}/assets/<same path>.png`. The asset name is the path under `assets/`
+without extension. Labels are drawn with IPA Gothic (`fonts-ipafont-gothic`).
+
+Most SVGs are written by the scripts in `_gen/` so that the palette, the buttons and the
+character stay consistent: edit the script and rerun it rather than the SVG.
+
+    python3 assets/art/_gen/sprites.py    # UI sprites, how-to pages, this README
+    python3 assets/art/_gen/pictures.py   # assets/resources/0..15.svg
+
+Design frame: 640 design px wide, 1136 tall on a 9:16 phone; backgrounds are 640x1400 so
+that they also cover 9:19.5 screens. The board is 8 x 8 cells of 72 px (576 x 576).
+
+## Tints of the board cells (`colors` of the game screen, RGBA 0-255)
+
+The covered cell is a light moss green and the tints multiply it:
+
+| index | use | RGBA |
+|---|---|---|
+| 0 | opened square (open mode) | `[150, 215, 235, 255]` (sky blue) |
+| 1 | legal move hint (put mode) | `[255, 214, 110, 255]` (warm gold) |
+| 2 | legal move on an opened square | `[255, 160, 150, 255]` (coral) |
+
+## Stage pictures
+
+| name | design size | used by |
+|---|---|---|
+'''
+
+
+def write_readme():
+    import pictures
+    out = README_HEAD
+    for i, t in enumerate(pictures.TITLES):
+        out += f'| `{i}` | 576x576 | game (under the board), completed viewer: {t} |\n'
+    out += '\n## Sprites\n\n| name | design size | used by |\n|---|---|---|\n'
+    for i in range(16):
+        SPRITES.append((f'art/thumb/{i}', 192, 192, 'stage select: tile thumbnail of stage picture ' + str(i) + ' (made from assets/resources)'))
+    for name, w, h, screen in sorted(SPRITES):
+        out += f'| `{name}` | {w}x{h} | {screen} |\n'
+    out += '''
+## Sounds
+
+Made at build time by `tools/soundgen` (our own additive synthesiser), 22050 Hz mono:
+`sound/flip` (flip.wav, a wooden pop), `sound/result` (result.wav, a rising fanfare) and
+`sound/bgm` (bgm.ogg, an 83 s seamless loop of four 8-bar phrases in F major, encoded
+with sox).
+
+## Contact sheet
+
+The build writes `${CMAKE_BINARY_DIR}/docs/contact-sheet.png` with every sprite and its
+name (`tools/contact_sheet.sh`, ImageMagick `montage`); a copy is kept in `docs/`.
+'''
+    write('assets/art/README.md', out)
+
+
 if __name__ == '__main__':
     board(); cells(); digits(); game(); result(); select(); comp(); title(); menu(); settings()
     service(); howto()
     import json, os
     with open(os.path.join(ROOT, 'assets/art/_gen/sprites.json'), 'w') as f:
         json.dump(SPRITES, f, ensure_ascii=False, indent=0)
+    write_readme()
     print(len(SPRITES), 'sprites')
