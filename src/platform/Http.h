@@ -1,0 +1,98 @@
+// HTTP requests for the game: GET and POST of a URL-encoded form, each with a time-out.
+// Requests run in the background; the engine calls poll() once a frame, which completes
+// them on the main thread. A routine waits with
+//     co_await until([r] { return r->isDone(); });
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tr {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+class HttpRequest {
+public:
+    HttpRequest(std::string method, std::string url) : method_(std::move(method)), url_(std::move(url)) {}
+
+    bool isDone() const { return done_; }
+    // The transfer completed and the server answered 2xx.
+    bool ok() const { return done_ && error_.empty(); }
+    // The HTTP status, 0 when no answer came.
+    long status() const { return status_; }
+    // "" on success; else the transport failure ("Couldn't connect to server",
+    // "Timeout was reached", ...) or the status line of an error answer ("HTTP/1.1 404 Not Found").
+    const std::string& error() const { return error_; }
+    // The body, also of an error answer.
+    const std::string& text() const { return text_; }
+    const std::string& url() const { return url_; }
+    const std::string& method() const { return method_; }
+
+    // Called once by the client backend (or a test double). A non-2xx status without an
+    // error text gets one, so that ok() never holds for an error answer.
+    void finish(long status, std::string body, std::string error) {
+        if (done_) return;
+        status_ = status;
+        text_ = std::move(body);
+        error_ = std::move(error);
+        if (error_.empty() && (status_ < 200 || status_ > 299)) error_ = "HTTP status " + std::to_string(status_);
+        done_ = true;
+    }
+
+private:
+    std::string method_, url_;
+    bool done_ = false;
+    long status_ = 0;
+    std::string error_, text_;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // timeoutSeconds covers the whole request; <= 0 means no time-out.
+    virtual std::shared_ptr<HttpRequest> get(const std::string& url, double timeoutSeconds) = 0;
+    virtual std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields,
+                                                  double timeoutSeconds) = 0;
+    // Moves the transfers on and completes finished requests; never waits.
+    virtual void poll() = 0;
+    // Requests started and not yet completed.
+    virtual size_t pending() const = 0;
+};
+
+// Percent-encoding for form values: RFC 3986 unreserved characters stay, every other byte
+// becomes %XX. A space is %20, which every form decoder reads as a space.
+inline std::string urlEncode(std::string_view s) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// An application/x-www-form-urlencoded body, fields in the given order.
+inline std::string encodeForm(const FormFields& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out += '&';
+        out += urlEncode(name);
+        out += '=';
+        out += urlEncode(value);
+    }
+    return out;
+}
+
+}  // namespace tr

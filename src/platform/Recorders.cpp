@@ -1,0 +1,110 @@
+#include "platform/Recorders.h"
+
+#include "platform/Log.h"
+
+namespace tr {
+
+void RecordingUrlOpener::open(const std::string& address) {
+    opened.push_back(address);
+    logLine("open: " + address);
+}
+
+void RecordingShareSheet::share(const std::string& message, const std::string& link, const std::string& imagePath) {
+    shared.push_back({message, link, imagePath});
+    logLine("share: " + message + " | " + link + " | " + imagePath);
+}
+
+void RecordingAnalytics::startVisit(const std::string& appName, const std::string& version) {
+    events.push_back("start " + appName + " " + version);
+}
+void RecordingAnalytics::screenView(const std::string& screen) { events.push_back("view " + screen); }
+void RecordingAnalytics::endVisit() { events.push_back("end"); }
+
+void ScriptedTrackingAndReview::deliver(std::function<void()> f) {
+    if (deferCallbacks) queued_.push_back(std::move(f));
+    else f();
+}
+
+void ScriptedTrackingAndReview::requestTracking(std::function<void(int)> done) {
+    ++trackingRequests;
+    int s = status;
+    deliver([done = std::move(done), s] {
+        if (done) done(s);
+    });
+}
+
+void ScriptedTrackingAndReview::requestReview(std::function<void(bool, std::string)> done) {
+    ++reviewRequests;
+    std::pair<bool, std::string> outcome{false, "review not available"};
+    if (!reviewOutcomes.empty()) {
+        outcome = std::move(reviewOutcomes.front());
+        reviewOutcomes.pop_front();
+    }
+    deliver([done = std::move(done), outcome = std::move(outcome)] {
+        if (done) done(outcome.first, outcome.second);
+    });
+}
+
+int ScriptedTrackingAndReview::deliverPending() {
+    // A callback may request again; what it queues waits for the next delivery.
+    auto batch = std::move(queued_);
+    queued_.clear();
+    for (auto& f : batch) f();
+    return static_cast<int>(batch.size());
+}
+
+class RecordingWebView : public WebView {
+public:
+    explicit RecordingWebView(std::weak_ptr<RecordingWebViewFactory*> factory) : factory_(std::move(factory)) {
+        record("create");
+    }
+    ~RecordingWebView() override { record("destroy"); }
+    void setFrame(int x, int y, int w, int h) override {
+        record("frame " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+               std::to_string(h));
+    }
+    void load(const std::string& address) override {
+        address_ = address;
+        loaded_ = true;
+        record("load " + address);
+    }
+    void show(bool spinner) override {
+        record("show");
+        auto f = factory_.lock();
+        if (loaded_ && f && (*f)->onShow) (*f)->onShow(address_);
+    }
+    void hide() override { record("hide"); }
+
+private:
+    void record(std::string call) {
+        if (auto f = factory_.lock()) (*f)->calls.push_back(std::move(call));
+    }
+    std::weak_ptr<RecordingWebViewFactory*> factory_;
+    std::string address_;
+    bool loaded_ = false;
+};
+
+RecordingWebViewFactory::RecordingWebViewFactory() : self_(std::make_shared<RecordingWebViewFactory*>(this)) {}
+RecordingWebViewFactory::~RecordingWebViewFactory() = default;
+
+std::unique_ptr<WebView> RecordingWebViewFactory::create() { return std::make_unique<RecordingWebView>(self_); }
+
+std::shared_ptr<HttpRequest> OfflineHttpClient::get(const std::string& url, double) {
+    auto r = std::make_shared<HttpRequest>("GET", url);
+    waiting_.push_back(r);
+    return r;
+}
+
+std::shared_ptr<HttpRequest> OfflineHttpClient::postForm(const std::string& url, const FormFields&, double) {
+    auto r = std::make_shared<HttpRequest>("POST", url);
+    waiting_.push_back(r);
+    return r;
+}
+
+void OfflineHttpClient::poll() {
+    auto batch = std::move(waiting_);
+    waiting_.clear();
+    for (auto& r : batch) r->finish(0, "", "Couldn't connect to server");
+}
+
+}  // namespace tr

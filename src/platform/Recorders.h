@@ -1,0 +1,91 @@
+// Headless backends of the platform services. They do nothing outside the process; they
+// record every call for tests and log what would have left the app. The desktop backends
+// build on them.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Http.h"
+#include "platform/Services.h"
+
+namespace tr {
+
+// Records and logs "open: ADDRESS".
+class RecordingUrlOpener : public UrlOpener {
+public:
+    void open(const std::string& address) override;
+};
+
+// Records and logs "share: MESSAGE | LINK | IMAGE_PATH".
+class RecordingShareSheet : public ShareSheet {
+public:
+    void share(const std::string& message, const std::string& link, const std::string& imagePath) override;
+};
+
+// Records "start APP VERSION", "view SCREEN", "end".
+class RecordingAnalytics : public Analytics {
+public:
+    void startVisit(const std::string& appName, const std::string& version) override;
+    void screenView(const std::string& screen) override;
+    void endVisit() override;
+};
+
+// As on Android by default: tracking not supported (-1), every review request fails with
+// "review not available". Tests script the outcomes.
+class ScriptedTrackingAndReview : public TrackingAndReview {
+public:
+    int status = -1;  // what trackingStatus() and requestTracking report
+    // Outcomes of the next review requests, first first; when empty, the default failure.
+    std::deque<std::pair<bool, std::string>> reviewOutcomes;
+    // When set, callbacks wait in a queue until deliverPending(); otherwise they run at once.
+    bool deferCallbacks = false;
+
+    int trackingRequests = 0;
+    int reviewRequests = 0;
+
+    int trackingStatus() override { return status; }
+    void requestTracking(std::function<void(int)> done) override;
+    void requestReview(std::function<void(bool, std::string)> done) override;
+    // Runs the waiting callbacks in the order they were requested; returns how many ran.
+    int deliverPending();
+
+private:
+    std::deque<std::function<void()>> queued_;
+    void deliver(std::function<void()> f);
+};
+
+// Web views that only record: "create", "frame X Y W H", "load ADDRESS", "show", "hide",
+// "destroy" go into the factory's `calls`. `onShow` (when set) gets the loaded address each
+// time a view with an address is shown.
+class RecordingWebViewFactory : public WebViewFactory {
+public:
+    RecordingWebViewFactory();
+    ~RecordingWebViewFactory() override;
+    std::unique_ptr<WebView> create() override;
+    std::function<void(const std::string& address)> onShow;
+
+private:
+    friend class RecordingWebView;
+    // Views may outlive the factory; they stop recording then.
+    std::shared_ptr<RecordingWebViewFactory*> self_;
+};
+
+// An HTTP client without a network: every request fails on the next poll().
+class OfflineHttpClient : public HttpClient {
+public:
+    std::shared_ptr<HttpRequest> get(const std::string& url, double timeoutSeconds) override;
+    std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields,
+                                          double timeoutSeconds) override;
+    void poll() override;
+    size_t pending() const override { return waiting_.size(); }
+
+private:
+    std::vector<std::shared_ptr<HttpRequest>> waiting_;
+};
+
+}  // namespace tr
