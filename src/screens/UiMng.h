@@ -1,5 +1,5 @@
-// The screen manager: publishes the digit sprites and fits the camera and canvases to
-// the screen.
+// The screen manager: publishes the digit sprites, fits the camera and canvases to the
+// screen, derives the margins of tall screens, and starts the service module.
 #pragma once
 
 #include <vector>
@@ -13,12 +13,21 @@ public:
     static inline CompRef<UiMng> mng;
     static inline std::vector<SpriteRef> bigNums;
     static inline std::vector<SpriteRef> smlNums;
-    // Screen metrics.
-    static inline float targetWidth = 640;
-    static inline float safeArea = 0;
-    static inline float addTop = 0;
-    static inline float addBot = 0;
+    // Screen metrics, computed once at set-up.
+    static inline int targetWidth = 640;   // design width in design pixels
+    static inline float DispS = 0;         // screen pixels per two design pixels (portrait)
+    static inline float screenH = 0;       // screen height in design pixels
+    static inline float scrnWidth = 0;     // half the visible width in world units
+    static inline float scrnHeight = 0;    // half the visible height in world units
+    static inline int addTop = 0;          // margins of screens taller than 2:1, design pixels
+    static inline int addBot = 0;
+    static inline bool safeArea = false;
 
+    ObjRef HalvernObject;               // optional: the service module is found through Halvern::mng
+    std::vector<ObjRef> StartScene;     // [0] follows the bottom of the view on short screens
+    std::vector<ObjRef> HowtoScene;     // [0] follows the top-left corner of the view
+    float pixelsToUnits = 100;
+    std::vector<CompRef<CanvasScaler>> Cnvs;
     std::vector<SpriteRef> BigNums;
     std::vector<SpriteRef> SmlNums;
 

@@ -1,0 +1,77 @@
+#include <cmath>
+
+#include "ScreenFixture.h"
+#include "screens/UiMng.h"
+
+namespace tr::test {
+namespace {
+
+class UiMngTest : public ScreenFixture {
+protected:
+    void boot(int w, int h, const std::string& model) {
+        svc.device.screenWidth = w;
+        svc.device.screenHeight = h;
+        svc.device.model = model;
+        world->setScreenSize(w, h);
+        UiMng::addTop = UiMng::addBot = 0;
+        UiMng::safeArea = false;
+        cam = camera()->getComponent<Camera>();
+        root = world->instantiate("scenes/BootScreen");
+        UiMng::mng->UIControl();
+    }
+    Camera* cam = nullptr;
+    Object* root = nullptr;
+};
+
+struct Case {
+    int w, h;
+    const char* model;
+    float camSize, dispS, screenH, scrnHeight;
+    int margin;
+    bool moved;
+    float movedY;
+};
+
+TEST_F(UiMngTest, WorkedScreens) {
+    const Case cases[] = {
+        {640, 960, "Pixel", 4.8f, 2, 960, 4.8f, 0, true, -3.8f},
+        {640, 1136, "Pixel", 5.68f, 2, 1136, 5.68f, 0, false, 0},
+        {640, 1135, "Pixel", 5.675f, 2, 1135, 5.675f, 0, true, 1 - 5.675f},
+        {1080, 2160, "Pixel", 6.4f, 3.375f, 1280, 6.4f, 0, false, 0},
+        {1080, 2340, "Pixel", 6.935f, 3.375f, 1386.67f, 6.9333f, 53, false, 0},
+        {1536, 2048, "iPad Pro", 4.265f, 4.8f, 853.33f, 4.2667f, 0, true, -3.2667f},
+        {1536, 2048, "MyiPadClone", 4.265f, 4.8f, 853.33f, 4.2667f, 0, true, -3.2667f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.model);
+        world = std::make_unique<World>();
+        world->setAssets(std::make_shared<AssetStore>(std::string(TR_BINARY_DIR) + "/assets"));
+        boot(c.w, c.h, c.model);
+        EXPECT_NEAR(cam->orthographicSize, c.camSize, 1e-4);
+        EXPECT_NEAR(UiMng::DispS, c.dispS, 1e-4);
+        EXPECT_NEAR(UiMng::screenH, c.screenH, 1e-2);
+        EXPECT_NEAR(UiMng::scrnHeight, c.scrnHeight, 1e-4);
+        EXPECT_NEAR(UiMng::scrnWidth, 3.2f, 1e-4);
+        EXPECT_EQ(UiMng::addTop, c.margin);
+        EXPECT_EQ(UiMng::addBot, c.margin);
+        EXPECT_EQ(UiMng::safeArea, c.margin != 0);
+        Object* bottom = root->findChild("MenuBottom");
+        EXPECT_NEAR(bottom->worldPosition().y, c.moved ? c.movedY : -4.2f, 1e-4);
+        Object* corner = root->findChild("HowtoCorner");
+        EXPECT_NEAR(corner->worldPosition().x, -3.2f, 1e-4);
+        EXPECT_NEAR(corner->worldPosition().y, c.scrnHeight - c.margin / 100.0f, 1e-3);
+    }
+}
+
+TEST_F(UiMngTest, PublishesDigitSetsInValueOrder) {
+    boot(1080, 1920, "Pixel");
+    ASSERT_EQ(UiMng::bigNums.size(), 10u);
+    ASSERT_EQ(UiMng::smlNums.size(), 10u);
+    for (int d = 0; d < 10; ++d) {
+        EXPECT_EQ(UiMng::bigNums[d]->name, "art/digits/big_" + std::to_string(d));
+        EXPECT_EQ(UiMng::smlNums[d]->name, "art/digits/small_" + std::to_string(d));
+    }
+}
+
+}  // namespace
+}  // namespace tr::test
