@@ -1,0 +1,118 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace tr {
+
+namespace {
+bool parseScreen(const std::string& v, int& w, int& h) {
+    auto x = v.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= v.size()) return false;
+    auto num = [](std::string_view s, int& out) {
+        auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    };
+    std::string_view sv(v);
+    if (!num(sv.substr(0, x), w) || !num(sv.substr(x + 1), h)) return false;
+    // Below this nothing is legible; above it the software renderer runs out of memory.
+    return w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
+}
+}  // namespace
+
+std::string usageText() {
+    return "usage: tamble-reversi [--headless] [--script FILE] [--data-dir DIR] [--cache-dir DIR]\n"
+           "                      [--screen WxH] [--model NAME] [--platform android|ios|other]\n"
+           "                      [--language ja|en] [--service-url URL] [--site-url URL]\n"
+           "                      [--seed N] [--log FILE] [--config FILE] [--assets DIR]\n"
+           "                      [--help] [--version]\n"
+           "  --headless       no window, virtual clock; ends at the end of the script\n"
+           "  --script FILE    run commands: wait S, tap NAME, tap X Y, key back, shot FILE, quit\n"
+           "  --data-dir DIR   persistent data folder (preferences, screenshots)\n"
+           "  --cache-dir DIR  temporary cache folder\n"
+           "  --screen WxH     device screen size in pixels\n"
+           "  --model NAME     device model name\n"
+           "  --platform P     platform identity (default android)\n"
+           "  --language L     system language (default from LANG)\n"
+           "  --service-url U  service server base address\n"
+           "  --site-url U     site base address\n"
+           "  --seed N         seed of the random generator\n"
+           "  --log FILE       also write the diagnostic log to FILE\n"
+           "  --config FILE    per-app settings (default: config/app.json beside the program)\n"
+           "  --assets DIR     asset folder (default: assets beside the program)\n";
+}
+
+bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
+    using Setter = std::function<bool(const std::string&)>;
+    auto text = [](std::string& dst) -> Setter {
+        return [&dst](const std::string& v) {
+            dst = v;
+            return true;
+        };
+    };
+    std::map<std::string, Setter> withValue = {
+        {"--script", text(o.script)},
+        {"--data-dir", text(o.dataDir)},
+        {"--cache-dir", text(o.cacheDir)},
+        {"--model", text(o.model)},
+        {"--service-url", text(o.serviceUrl)},
+        {"--site-url", text(o.siteUrl)},
+        {"--log", text(o.logFile)},
+        {"--config", text(o.configFile)},
+        {"--assets", text(o.assetDir)},
+        {"--screen", [&](const std::string& v) { return parseScreen(v, o.screenWidth, o.screenHeight); }},
+        {"--platform",
+         [&](const std::string& v) {
+             o.platform = v;
+             return v == "android" || v == "ios" || v == "other";
+         }},
+        {"--language",
+         [&](const std::string& v) {
+             o.language = v;
+             return v == "ja" || v == "en";
+         }},
+        {"--seed",
+         [&](const std::string& v) {
+             std::uint64_t n = 0;
+             auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+             if (r.ec != std::errc() || r.ptr != v.data() + v.size() || v.empty()) return false;
+             o.seed = n;
+             return true;
+         }},
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else {
+            std::string name = a, value;
+            bool inlineValue = false;
+            if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos)
+                name = a.substr(0, eq), value = a.substr(eq + 1), inlineValue = true;
+            auto it = withValue.find(name);
+            if (it == withValue.end()) {
+                error = "unknown option " + a;
+                return false;
+            }
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) {
+                    error = name + " needs a value";
+                    return false;
+                }
+                value = args[++i];
+            }
+            if (value.empty() || !it->second(value)) {
+                error = "bad value for " + name + ": '" + value + "'";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace tr

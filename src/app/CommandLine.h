@@ -1,0 +1,32 @@
+// The program's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tr {
+
+struct AppOptions {
+    bool headless = false;
+    std::string script;
+    std::string dataDir, cacheDir;
+    int screenWidth = 0, screenHeight = 0;  // 0 = the mode's default
+    std::string model;
+    std::string platform;  // "android", "ios", "other"; "" = android
+    std::string language;  // "" = from the system locale
+    std::string serviceUrl, siteUrl;
+    std::optional<std::uint64_t> seed;
+    std::string logFile;
+    std::string configFile;  // "" = <program folder>/config/app.json
+    std::string assetDir;    // "" = <program folder>/assets
+    bool help = false, version = false;
+};
+
+// Reads args (without the program name). False with a one-line reason on a bad command line.
+bool parseCommandLine(const std::vector<std::string>& args, AppOptions& out, std::string& error);
+
+std::string usageText();
+
+}  // namespace tr

@@ -1,0 +1,74 @@
+#include "app/Script.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace tr {
+
+namespace {
+bool number(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(out);
+}
+}  // namespace
+
+bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream words(raw);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty()) continue;
+        auto fail = [&](const std::string& why) {
+            error = std::to_string(lineNo) + ": " + why + ": " + raw;
+            return false;
+        };
+        ScriptCommand c;
+        c.kind = ScriptCommand::Quit;
+        c.line = lineNo;
+        const std::string& cmd = w[0];
+        if (cmd == "wait") {
+            if (w.size() != 2 || !number(w[1], c.seconds) || c.seconds < 0) return fail("wait takes seconds");
+            c.kind = ScriptCommand::Wait;
+        } else if (cmd == "tap") {
+            double x, y;
+            if (w.size() == 3 && number(w[1], x) && number(w[2], y)) {
+                c.kind = ScriptCommand::TapPoint;
+                c.x = static_cast<float>(x), c.y = static_cast<float>(y);
+            } else if (w.size() == 2) {
+                c.kind = ScriptCommand::TapName;
+                c.arg = w[1];
+            } else {
+                return fail("tap takes a name or X Y");
+            }
+        } else if (cmd == "key") {
+            if (w.size() != 2 || w[1] != "back") return fail("the only key is back");
+            c.kind = ScriptCommand::KeyBack;
+        } else if (cmd == "shot") {
+            // The file name is the rest of the line, so it may hold spaces.
+            auto at = raw.find("shot") + 4;
+            std::string file = raw.substr(at);
+            file.erase(0, file.find_first_not_of(" \t"));
+            file.erase(file.find_last_not_of(" \t\r") + 1);
+            if (file.empty()) return fail("shot takes a file");
+            c.kind = ScriptCommand::Shot;
+            c.arg = file;
+        } else if (cmd == "quit") {
+            if (w.size() != 1) return fail("quit takes nothing");
+            c.kind = ScriptCommand::Quit;
+        } else {
+            return fail("unknown command");
+        }
+        out.push_back(c);
+    }
+    return true;
+}
+
+}  // namespace tr

@@ -1,0 +1,122 @@
+#include "platform/sdl/SdlAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/Log.h"
+
+namespace tr {
+
+namespace {
+constexpr int kChannels = 32;
+int mixVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+std::string fmt(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+}  // namespace
+
+SdlAudio::SdlAudio() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            logLine(std::string("audio: no audio device, sound is off (") + SDL_GetError() + ")");
+            return;
+        }
+        initedSubsystem_ = true;
+    }
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        logLine(std::string("audio: no audio device, sound is off (") + Mix_GetError() + ")");
+        return;
+    }
+    Mix_AllocateChannels(kChannels);
+    channelVoice_.assign(kChannels, -1);
+    open_ = true;
+}
+
+SdlAudio::~SdlAudio() {
+    if (open_) {
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
+    }
+    if (initedSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int SdlAudio::channelOf(int voice) const {
+    if (voice < 0) return -1;
+    for (size_t c = 0; c < channelVoice_.size(); ++c)
+        if (channelVoice_[c] == voice) return static_cast<int>(c);
+    return -1;
+}
+
+int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
+    if (!open_) {
+        int v = silent_.play(clip, volume, loop);
+        events = silent_.events;
+        return v;
+    }
+    events.push_back("play " + clip.name + " " + fmt(volume));
+    if (!clip.backend) {
+        Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
+        if (!chunk) {
+            logLine("audio: cannot load " + clip.file + ": " + Mix_GetError());
+            // An empty holder, so that a broken file is reported once.
+            clip.backend = std::shared_ptr<void>(nullptr, [](void*) {});
+            return -1;
+        }
+        clip.backend = std::shared_ptr<void>(chunk, [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); });
+    }
+    auto* chunk = static_cast<Mix_Chunk*>(clip.backend.get());
+    if (!chunk) return -1;
+    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (ch < 0) {
+        // Every channel busy: take the first one rather than drop the sound.
+        Mix_HaltChannel(0);
+        ch = Mix_PlayChannel(0, chunk, loop ? -1 : 0);
+        if (ch < 0) return -1;
+    }
+    int voice = static_cast<int>(voiceNames_.size());
+    voiceNames_.push_back(clip.name);
+    if (ch >= static_cast<int>(channelVoice_.size())) channelVoice_.resize(ch + 1, -1);
+    channelVoice_[ch] = voice;
+    Mix_Volume(ch, mixVolume(volume));
+    return voice;
+}
+
+void SdlAudio::stop(int voice) {
+    if (!open_) {
+        silent_.stop(voice);
+        events = silent_.events;
+        return;
+    }
+    if (voice < 0 || voice >= static_cast<int>(voiceNames_.size())) return;
+    events.push_back("stop " + voiceNames_[voice]);
+    int ch = channelOf(voice);
+    if (ch < 0) return;
+    Mix_HaltChannel(ch);
+    channelVoice_[ch] = -1;
+}
+
+bool SdlAudio::playing(int voice) const {
+    if (!open_) return silent_.playing(voice);
+    int ch = channelOf(voice);
+    return ch >= 0 && Mix_Playing(ch);
+}
+
+void SdlAudio::setVolume(int voice, float volume) {
+    if (!open_) {
+        silent_.setVolume(voice, volume);
+        events = silent_.events;
+        return;
+    }
+    if (voice < 0 || voice >= static_cast<int>(voiceNames_.size())) return;
+    events.push_back("volume " + voiceNames_[voice] + " " + fmt(volume));
+    int ch = channelOf(voice);
+    if (ch >= 0) Mix_Volume(ch, mixVolume(volume));
+}
+
+}  // namespace tr

@@ -1,0 +1,50 @@
+// The desktop window: a resizable portrait window whose renderer keeps the device's
+// screen size as its logical size, so the game sees the same pixels at any window size.
+// The mouse is a touch, Escape is the back key, the close button asks to quit.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace tr {
+
+class World;
+class WorldRenderer;
+
+class AppWindow {
+public:
+    AppWindow();
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    // A window of (about) the given window size showing a device screen of screenW x screenH.
+    bool open(const std::string& title, int screenW, int screenH, int windowW, int windowH, std::string* error);
+    // The largest 9:16 portrait size that fits the desktop comfortably, at most 540 x 960.
+    static void defaultScreenSize(int& w, int& h);
+    // A window size showing a screen of w x h that fits the desktop.
+    static void fitToDesktop(int w, int h, int& ww, int& wh);
+
+    // Handles the waiting events: touches and the back key go to the world's input queue.
+    // False when the player closed the window.
+    bool pumpEvents(World& world);
+    // Waits for an event for at most `seconds` (an idle frame costs no CPU).
+    void waitEvents(double seconds);
+    // Draws when something visible changed (or the window needs it) and presents.
+    bool drawIfNeeded(World& world);
+
+    SDL_Window* sdlWindow() const { return window_; }
+    unsigned windowId() const;
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<WorldRenderer> drawer_;
+    bool mouseDown_ = false;
+    bool initedVideo_ = false;
+};
+
+}  // namespace tr
