@@ -55,9 +55,9 @@ def page0():
         for c in range(4):
             k = grid.get((r, c), '')
             out += cell(bx + c * s, by + r * s, s, k)
-    out += tamble('wave', 0.9, 92, 170)
-    out += tamble('idle', 0.9, 470, 170, flip=True).replace(C['fur'], '#7E6A5E', 0) if False else ''
-    out += (f'<g>{cell(420, 80, 60, "b")}</g>' + text(450, 168, 'あいて', 22, C['ink2'], weight=0.4))
+    out += tamble('wave', 0.9, 92, 150)
+    out += text(92, 232, 'あなた', 22, C['ink2'], weight=0.4)
+    out += (cell(420, 120, 60, "b") + text(450, 210, 'あいて', 22, C['ink2'], weight=0.4))
     out += para(40, 300, [
         'あなたは しろ、あいては くろ。',
         'しろの あなたが さきに おきます。',
@@ -82,12 +82,9 @@ def page1():
     for i, k in enumerate(row1):
         out += cell(40 + i * s, y1, s, k)
     out += arrow_right(40 + 4 * s + 14, y1 + s / 2, 34)
-    for i in range(4):
-        out += cell(40 + 4 * s + 74 + i * 0 + 0, y1, 0, '') if False else ''
     row2 = ['w', 'w', 'w', 'w']
     for i, k in enumerate(row2):
-        out += cell(40 + 4 * s + 74 + i * (s * 0.5) if False else 330 + i * 48, y1 + 4, 48, k)
-    out += text(150, y1 + s + 36, 'おいた いし', 20, C['berry_d'], anchor='middle', weight=0.4) if False else ''
+        out += cell(330 + i * 48, y1 + 4, 48, k)
     out += (f'<path d="M{40+3*s+s/2},{y1+s+6} L{40+3*s+s/2},{y1+s+24}" stroke="{C["berry"]}" stroke-width="3"/>'
             + text(40 + 3 * s + s / 2, y1 + s + 48, 'ここに おく', 20, C['berry_d'], weight=0.4))
     # diagonal example

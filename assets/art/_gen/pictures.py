@@ -527,7 +527,6 @@ def p13():
                      for x, y in ((-24, -30), (0, -30), (24, -30), (-12, -50), (12, -50), (0, -70))), 420, 500)
     b += tamble('idle', 1.0, 230, 470)
     b += fur(tamble('sleep', 0.7, 120, 490), '#FFFFFF', '#B9A889')
-    b += g('<path d="M0,0 Q-20,-20 -6,-44 Q6,-20 0,0 Z" fill="#FFFFFF" stroke="#C9B8A0" stroke-width="1.5"/><ellipse cx="-8" cy="-48" rx="6" ry="14" fill="#FFFFFF" stroke="#C9B8A0" stroke-width="1.5"/>', 140, 450) if False else ''
     return d, b
 
 

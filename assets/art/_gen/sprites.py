@@ -303,15 +303,16 @@ def select():
             f'd="M23,4 L{w-23},4 Q{w-3},4 {w-3},24 L{w-3},{h-24} Q{w-3},{h-6} {w-23},{h-6} L23,{h-6} Q3,{h-6} 3,{h-24} L3,24 Q3,4 23,4 Z '
             f'M12,14 L12,206 L204,206 L204,14 Z"/>'
             f'<rect x="10.5" y="12.5" width="195" height="195" rx="3" fill="none" stroke="{C["wood_d"]}" stroke-width="3"/>')
-    body += text(250, 108, '/64', 18, C['ink2'], weight=0.6)
+    body += f'<rect x="214" y="84" width="72" height="40" rx="12" fill="{C["wood"]}" opacity="0.14"/>'
+    body += text(250, 144, '/64', 18, C['ink2'], weight=0.6)
     put('art/select/tile_frame', w, h, body, defs,
-        'stage select: tile frame; thumbnail window 192x192 at left (centre offset -42,-1)')
+        'stage select: tile frame; thumbnail window 192x192 (centre offset -42,+1), label badge at (+102,-66), '
+        'count digits in the box at (+102,+7), completion button at (+102,+70)')
     # one cover square = 1/8 of the thumbnail window
     o, d = tile_base('cv')
     put('art/select/cover', 24, 24, g(o, s=24 / 72), d, 'stage select: cover square over the thumbnail')
     for n in range(16):
-        body = g(leaf_shape(60, 20, C['leaf'], C['leaf_d'], 2.5, vein=False), 36, 42, rot=90 - 90) if False else ''
-        body += f'<circle cx="32" cy="32" r="28" fill="{C["leaf"]}" stroke="{C["leaf_d"]}" stroke-width="3"/>'
+        body = f'<circle cx="32" cy="32" r="28" fill="{C["leaf"]}" stroke="{C["leaf_d"]}" stroke-width="3"/>'
         body += g(leaf_shape(20, 7, C['moss'], C['leaf_d'], 1.5), 46, 8, rot=40)
         sz = 34 if n < 9 else 28
         body += text(32, 32 + sz * 0.36, str(n + 1), sz, '#FFFFFF', C['leaf_dd'], ow=5)
@@ -384,7 +385,6 @@ def title():
     body += g(leaf_shape(80, 26), 510, 118, rot=70) + g(leaf_shape(66, 22, C['moss']), 510, 118, rot=110)
     body += text(290, 92, 'もりの', 52, '#FFFFFF', C['leaf_dd'], ow=14, weight=1.5)
     body += text(290, 196, 'タンブル', 110, 'url(#tl)', C['ink'], ow=18, weight=2.5, spacing=4)
-    body += text(290, 196, 'タンブル', 110, 'none', None) if False else ''
     # ribbon with the game's English name
     body += (f'<path d="M120,226 L460,226 L444,250 L460,274 L120,274 L136,250 Z" fill="{C["leaf_d"]}" '
              f'stroke="{C["leaf_dd"]}" stroke-width="3" stroke-linejoin="round"/>')
@@ -457,10 +457,10 @@ def menu():
     body += gear(46, cy, 18, '#FFFFFF', '#3A6E2C')
     put('art/menu/setting_btn', 340, 92, body, d, 'start menu: SettingBtn')
     icon_button('art/menu/sound_btn', 120, 120, 'sky', speaker, 'start menu: SoundBtn', 'おと')
-    body = (f'<circle cx="60" cy="50" r="34" fill="none" stroke="#FFFFFF" stroke-width="14"/>'
-            f'<path d="M36,26 L84,74" stroke="#FFFFFF" stroke-width="14" stroke-linecap="round"/>'
-            f'<circle cx="60" cy="50" r="34" fill="none" stroke="{C["berry"]}" stroke-width="8"/>'
-            f'<path d="M36,26 L84,74" stroke="{C["berry"]}" stroke-width="8" stroke-linecap="round"/>')
+    body = (f'<circle cx="60" cy="47" r="28" fill="none" stroke="#FFFFFF" stroke-width="13"/>'
+            f'<path d="M40,27 L80,67" stroke="#FFFFFF" stroke-width="13" stroke-linecap="round"/>'
+            f'<circle cx="60" cy="47" r="28" fill="none" stroke="{C["berry"]}" stroke-width="7"/>'
+            f'<path d="M40,27 L80,67" stroke="{C["berry"]}" stroke-width="7" stroke-linecap="round"/>')
     put('art/menu/sound_off', 120, 120, body, '', 'start menu: sound-off mark over SoundBtn')
     icon_button('art/menu/applist_btn', 120, 120, 'pink', apps_icon, 'start menu: app list', 'アプリ')
     icon_button('art/menu/chara_btn', 120, 120, 'orange', lambda x, y: tamble('idle', 0.42, x, y + 4),
