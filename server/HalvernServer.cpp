@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <ostream>
 
 #include "HalvernStore.h"
@@ -80,10 +82,22 @@ int HalvernServer::bind(const std::string& host, int port) {
     return http_->bind_to_port(host, port) ? port : -1;
 }
 
-bool HalvernServer::run() { return http_->listen_after_bind(); }
+bool HalvernServer::run() {
+    started_ = true;
+    bool ok = false;
+    if (!stopRequested_) ok = http_->listen_after_bind();
+    finished_ = true;
+    return ok;
+}
 
 void HalvernServer::stop() {
-    if (http_) http_->stop();
+    stopRequested_ = true;
+    if (!started_) return;  // run() will see the request and not listen
+    // httplib ignores a stop that comes before its accept loop is up, so wait
+    // for the loop, then stop it exactly once.
+    while (!finished_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!finished_) http_->stop();
+    while (!finished_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void HalvernServer::routes() {

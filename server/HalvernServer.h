@@ -1,6 +1,7 @@
 // The HTTP side: the four start-up requests of the app and its web pages.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -50,6 +51,7 @@ public:
     int bind(const std::string& host, int port);
     // Serves until stop(); false when the server could not run.
     bool run();
+    // Safe from any thread, before, during or after run().
     void stop();
 
 private:
@@ -61,6 +63,9 @@ private:
     HalvernStore& store_;
     RequestLog& log_;
     std::unique_ptr<httplib::Server> http_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace halvern
