@@ -14,7 +14,7 @@ sheet=$(mktemp --suffix=.png)
 trap 'rm -f "$list" "$sheet"' EXIT
 cd "$assets"
 # Stage pictures first, then the sprites grouped by folder.
-find resources art -name '*.png' | sort -t/ -k1,1r -k2 >"$list"
+{ find resources -name '*.png' | sort -V; find art -name '*.png' | sort -V; } >"$list"
 
 set --
 while IFS= read -r f; do

@@ -182,7 +182,7 @@ int degreeToMidi(double deg) {
 Buffer makeBgm() {
   const double bpm = 92.0;
   const double beat = 60.0 / bpm;
-  const int bars = 32;
+  const int bars = 64;  // the 32-bar form twice, the second time re-orchestrated
   const double loopLen = bars * 4 * beat;
   Buffer b(static_cast<size_t>(loopLen * kRate), 0.0f);
 
@@ -239,17 +239,24 @@ Buffer makeBgm() {
       t += n.beats * beat;
     }
   };
+  // first pass: kalimba, flute, kalimba with a flute shadow, bells
   play(phraseA, 0, Kalimba, 0.5);
   play(phraseB, 8, Flute, 0.5);
   play(phraseA2, 16, Kalimba, 0.5);
-  play(phraseC, 24, Bell, 0.45);
-  // a quiet answering voice an octave down in A' so the repeat sounds new
   play(phraseA2, 16, Flute, 0.16);
+  play(phraseC, 24, Bell, 0.45);
+  // second pass: the same tunes handed to other voices
+  play(phraseA, 32, Flute, 0.5);
+  play(phraseB, 40, Kalimba, 0.5);
+  play(phraseA2, 48, Bell, 0.42);
+  play(phraseC, 56, Flute, 0.45);
+  play(phraseC, 56, Kalimba, 0.2);
 
   for (int bar = 0; bar < bars; ++bar) {
-    const Chord& ch = prog[bar];
+    const Chord& ch = prog[bar % 32];
     const double t0 = bar * 4 * beat;
-    const bool bridge = bar >= 24;
+    const bool bridge = (bar % 32) >= 24;
+    const bool second = bar >= 32;
     // bass: root on 1, fifth on 3 (a little walk on the last beat of each phrase)
     hold(b, t0, midiHz(ch.root), 0.32, beat * 1.6, 0.01, 0.15, kBass, 0, true);
     hold(b, t0 + 2 * beat, midiHz(ch.fifth - 12 + 12), 0.22, beat * 1.2, 0.01, 0.15, kBass, 0, true);
@@ -258,8 +265,11 @@ Buffer makeBgm() {
       hold(b, t0, midiHz(m), bridge ? 0.07 : 0.045, 4 * beat - 0.1, 0.5, 0.6, kPad, 0, true,
            (m % 2) ? 0.002 : -0.002);
     // marimba arpeggio in eighths (sparser in the bridge)
-    const int pattern[8] = {ch.root + 24, ch.fifth + 24, ch.third + 36, ch.fifth + 24,
-                            ch.root + 36, ch.fifth + 24, ch.third + 36, ch.fifth + 24};
+    const int patternA[8] = {ch.root + 24, ch.fifth + 24, ch.third + 36, ch.fifth + 24,
+                             ch.root + 36, ch.fifth + 24, ch.third + 36, ch.fifth + 24};
+    const int patternB[8] = {ch.root + 24, ch.third + 24, ch.fifth + 24, ch.root + 36,
+                             ch.third + 36, ch.root + 36, ch.fifth + 24, ch.third + 24};
+    const int* pattern = second ? patternB : patternA;
     for (int e = 0; e < 8; ++e) {
       if (bridge && (e % 2)) continue;
       const double acc = (e % 4 == 0) ? 1.0 : 0.7;

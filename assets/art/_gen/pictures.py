@@ -516,10 +516,16 @@ def p13():
     # veranda
     b += f'<rect x="0" y="500" width="{S}" height="76" fill="#8A5A32"/>' + ''.join(
         f'<path d="M0,{510+i*16} L{S},{510+i*16}" stroke="#6B4423" stroke-width="2"/>' for i in range(5))
-    # pampas grass
-    for x in (40, 70, 100, 500, 530):
-        b += f'<path d="M{x},500 Q{x+10},400 {x+30},330" stroke="#C8B58A" stroke-width="3" fill="none"/>'
-        b += f'<path d="M{x+30},330 Q{x+50},350 {x+40},390 Q{x+30},370 {x+30},330 Z" fill="#F1E3BD" opacity="0.9"/>'
+    # pampas grass: bent stalks with feathery plumes
+    for x, h in ((36, 170), (64, 200), (96, 150), (492, 190), (528, 160)):
+        tipx, tipy = x + 26, 500 - h
+        b += f'<path d="M{x},500 Q{x+6},{500-h*0.6:.0f} {tipx},{tipy}" stroke="#B8A57A" stroke-width="3" fill="none"/>'
+        for k in range(7):
+            t = k / 6
+            px, py = tipx - 6 * t, tipy + 46 * t
+            b += (f'<path d="M{px:.0f},{py:.0f} q{10 + 6*t:.0f},{-4:.0f} {16 + 8*t:.0f},{6:.0f}" stroke="#F1E3BD" '
+                  f'stroke-width="4" fill="none" stroke-linecap="round" opacity="0.9"/>')
+        b += f'<path d="M{tipx},{tipy} L{tipx-6},{tipy+50}" stroke="#E6D5A6" stroke-width="3"/>'
     # dango on a stand
     b += g('<path d="M-40,0 L40,0 L30,-20 L-30,-20 Z" fill="#D9C7A0" stroke="#6B4423" stroke-width="2"/>'
            '<rect x="-44" y="0" width="88" height="10" fill="#B89B6A" stroke="#6B4423" stroke-width="2"/>'

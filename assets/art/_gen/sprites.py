@@ -661,8 +661,11 @@ def write_readme():
 
 Made at build time by `tools/soundgen` (our own additive synthesiser), 22050 Hz mono:
 `sound/flip` (flip.wav, a wooden pop), `sound/result` (result.wav, a rising fanfare) and
-`sound/bgm` (bgm.ogg, an 83 s seamless loop of four 8-bar phrases in F major, encoded
+`sound/bgm` (bgm.ogg, a 167 s seamless loop in F major: four 8-bar phrases played twice, the
+second time with the tunes handed to other voices and a new arpeggio; Ogg Vorbis made
 with sox).
+The stage picture PNGs and sprites are palette PNGs (pngquant) to stay well inside the 15 MB
+budget of the built assets folder.
 
 ## Contact sheet
 
