@@ -66,12 +66,16 @@ public:
     void load(const std::string& address) override {
         address_ = address;
         loaded_ = true;
+        handedOn_ = false;
         record("load " + address);
     }
     void show(bool spinner) override {
         record("show");
         auto f = factory_.lock();
-        if (loaded_ && f && (*f)->onShow) (*f)->onShow(address_);
+        if (loaded_ && !handedOn_ && f && (*f)->onShow) {
+            handedOn_ = true;
+            (*f)->onShow(address_);
+        }
     }
     void hide() override { record("hide"); }
 
@@ -82,6 +86,7 @@ private:
     std::weak_ptr<RecordingWebViewFactory*> factory_;
     std::string address_;
     bool loaded_ = false;
+    bool handedOn_ = false;  // onShow ran for this load
 };
 
 RecordingWebViewFactory::RecordingWebViewFactory() : self_(std::make_shared<RecordingWebViewFactory*>(this)) {}

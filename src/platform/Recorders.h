@@ -60,8 +60,8 @@ private:
 };
 
 // Web views that only record: "create", "frame X Y W H", "load ADDRESS", "show", "hide",
-// "destroy" go into the factory's `calls`. `onShow` (when set) gets the loaded address each
-// time a view with an address is shown.
+// "destroy" go into the factory's `calls`. `onShow` (when set) gets the loaded address the
+// first time the view is shown after each load.
 class RecordingWebViewFactory : public WebViewFactory {
 public:
     RecordingWebViewFactory();

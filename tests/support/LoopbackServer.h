@@ -24,6 +24,9 @@ public:
         std::vector<std::pair<std::string, std::string>> form() const;
     };
     struct Response {
+        Response() = default;
+        Response(int status, std::string reason, std::string body)
+            : status(status), reason(std::move(reason)), body(std::move(body)) {}
         int status = 200;
         std::string reason = "OK";
         std::string body;

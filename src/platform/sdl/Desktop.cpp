@@ -1,0 +1,106 @@
+#include "platform/sdl/Desktop.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <ctime>
+#include <fstream>
+
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace tr {
+namespace {
+
+bool sdlOpenUrl(const std::string& address, std::string& error) {
+    if (SDL_OpenURL(address.c_str()) == 0) return true;
+    error = SDL_GetError();
+    return false;
+}
+
+std::string utcTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+}  // namespace
+
+DesktopUrlOpener::DesktopUrlOpener(Launcher launcher)
+    : launcher_(launcher ? std::move(launcher) : Launcher(sdlOpenUrl)) {}
+
+bool DesktopUrlOpener::isOpenable(const std::string& address) {
+    auto colon = address.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = address.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "mailto") return colon + 1 < address.size();
+    return (scheme == "http" || scheme == "https") && address.compare(colon, 3, "://") == 0 &&
+           address.size() > colon + 3;
+}
+
+void DesktopUrlOpener::open(const std::string& address) {
+    RecordingUrlOpener::open(address);
+    if (!isOpenable(address)) {
+        logLine("open refused: not a web or mail address");
+        return;
+    }
+    std::string error;
+    if (!launcher_(address, error)) logLine("open failed: " + error);
+}
+
+std::string DesktopShareSheet::clipboardText(const std::string& message, const std::string& link) {
+    if (link.empty()) return message;
+    if (message.empty()) return link;
+    return message + "\n" + link;
+}
+
+void DesktopShareSheet::share(const std::string& message, const std::string& link, const std::string& imagePath) {
+    RecordingShareSheet::share(message, link, imagePath);
+    if (SDL_SetClipboardText(clipboardText(message, link).c_str()) != 0)
+        logLine(std::string("clipboard unavailable: ") + SDL_GetError());
+}
+
+FileAnalytics::FileAnalytics(std::string dataDir, std::string endpoint)
+    : dataDir_(std::move(dataDir)), path_(joinPath(dataDir_, "analytics.log")), endpoint_(std::move(endpoint)) {}
+
+void FileAnalytics::append(const std::string& event, const std::string& key1, const std::string& value1,
+                           const std::string& key2, const std::string& value2) {
+    Json line = {{"time", utcTime()}, {"event", event}};
+    if (!key1.empty()) line[key1] = value1;
+    if (!key2.empty()) line[key2] = value2;
+    makeDirs(dataDir_);
+    std::ofstream out(path_, std::ios::app | std::ios::binary);
+    out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    out.flush();
+    if (!out) {
+        // Analytics never disturb the game; one line says they are off.
+        if (!failureLogged_) logLine("analytics: cannot write " + path_);
+        failureLogged_ = true;
+    }
+}
+
+void FileAnalytics::startVisit(const std::string& appName, const std::string& version) {
+    events.push_back("start " + appName + " " + version);
+    append("start", "app", appName, "version", version);
+}
+
+void FileAnalytics::screenView(const std::string& screen) {
+    events.push_back("view " + screen);
+    append("view", "screen", screen);
+}
+
+void FileAnalytics::endVisit() {
+    events.push_back("end");
+    append("end");
+}
+
+DesktopWebViewFactory::DesktopWebViewFactory(UrlOpener& opener) {
+    onShow = [&opener](const std::string& address) { opener.open(address); };
+}
+
+}  // namespace tr

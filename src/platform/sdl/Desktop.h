@@ -1,0 +1,59 @@
+// Desktop backends of the outside-the-app services. Each records and logs like its
+// headless counterpart, then does the desktop's nearest equivalent.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/Recorders.h"
+
+namespace tr {
+
+// Hands web and mail addresses to the system (SDL_OpenURL). Other schemes are refused with
+// a log line: addresses can come from server replies, and the system opener would launch
+// whatever handler a scheme names.
+class DesktopUrlOpener : public RecordingUrlOpener {
+public:
+    using Launcher = std::function<bool(const std::string& address, std::string& error)>;
+    // The launcher is SDL_OpenURL unless a test gives another.
+    explicit DesktopUrlOpener(Launcher launcher = {});
+    void open(const std::string& address) override;
+    static bool isOpenable(const std::string& address);
+
+private:
+    Launcher launcher_;
+};
+
+// No share sheet on the desktop: the message and link go to the clipboard.
+class DesktopShareSheet : public RecordingShareSheet {
+public:
+    void share(const std::string& message, const std::string& link, const std::string& imagePath) override;
+    // What lands on the clipboard.
+    static std::string clipboardText(const std::string& message, const std::string& link);
+};
+
+// Appends one JSON line per event to dataDir/analytics.log. The endpoint is kept for a
+// later uploader; nothing is sent.
+class FileAnalytics : public Analytics {
+public:
+    explicit FileAnalytics(std::string dataDir, std::string endpoint = "");
+    void startVisit(const std::string& appName, const std::string& version) override;
+    void screenView(const std::string& screen) override;
+    void endVisit() override;
+    const std::string& path() const { return path_; }
+    const std::string& endpoint() const { return endpoint_; }
+
+private:
+    void append(const std::string& event, const std::string& key1 = "", const std::string& value1 = "",
+                const std::string& key2 = "", const std::string& value2 = "");
+    std::string dataDir_, path_, endpoint_;
+    bool failureLogged_ = false;
+};
+
+// Web views that record their calls and open the loaded page in the system browser when shown.
+class DesktopWebViewFactory : public RecordingWebViewFactory {
+public:
+    explicit DesktopWebViewFactory(UrlOpener& opener);
+};
+
+}  // namespace tr
