@@ -182,7 +182,7 @@ void HalvernServer::handleMode(const httplib::Request& req, httplib::Response& r
     } else if (mode == "Nortification") {
         auto bundle = field("Bundle");
         if (!bundle || bundle->empty()) return fail(res, 400, "missing Bundle");
-        // OS only narrows the notices; a missing or unknown one gets the notices for every platform.
+        // A missing or unknown OS gets only the notices meant for every platform.
         res.set_content(newsReply(store_.noticesFor(*bundle, field("OS").value_or(""))), kJson);
     } else {
         fail(res, 400, "unknown Mode");

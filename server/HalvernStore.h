@@ -17,7 +17,7 @@ namespace halvern {
 // What a fresh database is seeded with.
 inline constexpr const char* kSeedBundle = "com.halvern.tamblereversi";
 inline constexpr const char* kSeedVersion = "1.0.0";
-inline constexpr const char* kSeedFolder = "TambleReversi";
+inline constexpr const char* kSeedFolder = "tamblereversi";
 inline constexpr const char* kSeedCountry = "JP";
 // Pages of the privacy policy live under this folder name.
 inline constexpr const char* kPrivacyFolder = "privacy";

@@ -17,14 +17,14 @@
 namespace {
 
 void usage(std::ostream& out) {
-    out << "usage: halvern-server serve [--host 127.0.0.1] [--port N] [--db FILE] [--log FILE]\n"
+    out << "usage: halvern-server serve [--host 127.0.0.1] [--port 8765] [--db FILE] [--log FILE]\n"
            "       halvern-server admin [--db FILE] SUBCOMMAND ...   (halvern-server admin help)\n"
            "--port 0 picks a free port. The first line on stdout is \"listening on HOST:PORT\".\n";
 }
 
 int serve(const std::vector<std::string>& args) {
     std::string host = "127.0.0.1";
-    int port = 8080;
+    int port = 8765;
     std::string dbPath = "halvern-server.db";
     std::string logPath;
     for (size_t i = 0; i < args.size(); ++i) {

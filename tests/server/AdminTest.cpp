@@ -87,7 +87,7 @@ TEST_F(AdminTest, ShowListsEverything) {
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* expected :
          {"country: JP", "maintenance (All): off", kSeedBundle, "version 1.0.0", "iPhoneSize 1170,2532", "#1",
-          "https://halvern.example/", "en: Hello", "/appli/TambleReversi/help.php?Lang=Ja", "/appli/privacy/jp/"})
+          "https://halvern.example/", "en: Hello", "/appli/tamblereversi/help.php?Lang=Ja", "/appli/privacy/jp/"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 }
 

@@ -155,7 +155,7 @@ TEST_F(HostileInputTest, BadEncodingsAreAnsweredWithoutHarm) {
 TEST_F(HostileInputTest, BrokenRequestLinesAndPaths) {
     const std::vector<std::string> requests = {
         "GET /appli/%ZZ/help.php?Lang=%E0 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-        "GET /appli/TambleReversi/%68elp.php?Lang=Ja%ZZ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        "GET /appli/tamblereversi/%68elp.php?Lang=Ja%ZZ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
         "GET /appli/\xff\xfe/help.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
         "GARBAGE\r\n\r\n",
         "POST /appli/AppProperty/mysql_GetData.php HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n"
