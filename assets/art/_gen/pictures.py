@@ -211,8 +211,9 @@ def p5():
     d, b = sky('s5', [(0, '#0F1538'), (0.55, '#2B2F6B'), (1, '#5A4D8E')])
     rnd = random.Random(105)
     # the milky way: a soft band of dots
-    d += rad('mw', [(0, '#C9B8FF', 0.35), (1, '#C9B8FF', 0)])
-    b += '<ellipse cx="288" cy="140" rx="360" ry="60" fill="url(#mw)" transform="rotate(-18 288 140)"/>'
+    # the milky way: soft layered haze
+    for k, ry in enumerate((90, 66, 44, 24)):
+        b += f'<ellipse cx="288" cy="140" rx="{420 - k*40}" ry="{ry}" fill="#B9A8F0" opacity="0.07" transform="rotate(-18 288 140)"/>'
     for _ in range(160):
         x = rnd.uniform(0, S)
         y = 140 - (x - 288) * math.tan(math.radians(18)) + rnd.gauss(0, 30)
@@ -220,7 +221,8 @@ def p5():
     for _ in range(16):
         b += star(rnd.uniform(0, S), rnd.uniform(0, 300), rnd.uniform(3, 7), '#FFF3B0')
     b += sparkle(120, 70, 14, '#FFFFFF') + sparkle(470, 220, 10, '#FFF3B0')
-    b += '<circle cx="440" cy="90" r="30" fill="#FFF6D6"/><circle cx="440" cy="90" r="50" fill="#FFF6D6" opacity="0.15"/>'
+    d += rad('halo5', [(0, '#FFF6D6', 0.45), (1, '#FFF6D6', 0)])
+    b += '<circle cx="440" cy="90" r="80" fill="url(#halo5)"/><circle cx="440" cy="90" r="30" fill="#FFF6D6"/>'
     # far shore with a treeline
     b += f'<path d="M0,340 Q100,300 200,330 Q300,290 400,320 Q500,300 576,330 L576,360 L0,360 Z" fill="#1C2348"/>'
     for x in range(0, S, 34):

@@ -221,24 +221,45 @@ def game():
     put('art/game/menu_panel', 500, 320, p, d, 'game: give-up confirmation panel')
     button('art/game/yes_btn', 180, 76, 'はい', 'orange', 'game: Yes (give up)')
     button('art/game/no_btn', 180, 76, 'いいえ', 'green', 'game: No (keep playing)')
-    # background: a soft forest floor with dappled light
+    # background: a clearing under the trees; the middle stays calm for the board
     W, H = 640, 1400
-    defs = lin('gbg', '#DCEFC4', '#9FCB7E') + rad('glow', [(0, '#FFFBE0', 0.8), (1, '#FFFBE0', 0)])
+    defs = lin('gbg', None, None, stops=[(0, '#CFE8B4'), (0.5, '#E4F2CF'), (1, '#A9D088')])
+    defs += rad('glow', [(0, '#FFFBE0', 0.7), (1, '#FFFBE0', 0)])
     body = f'<rect width="{W}" height="{H}" fill="url(#gbg)"/>'
-    body += f'<ellipse cx="320" cy="620" rx="420" ry="520" fill="url(#glow)"/>'
+    body += f'<ellipse cx="320" cy="640" rx="460" ry="560" fill="url(#glow)"/>'
     import random
     rnd = random.Random(7)
-    for i in range(26):
-        x, y = rnd.uniform(0, W), rnd.uniform(0, H)
-        body += f'<circle cx="{x:.0f}" cy="{y:.0f}" r="{rnd.uniform(20,60):.0f}" fill="#FFFFFF" opacity="0.08"/>'
-    for i in range(36):
-        x = rnd.choice([rnd.uniform(-10, 40), rnd.uniform(600, 650), rnd.uniform(0, W)])
-        y = rnd.uniform(0, H)
-        if 40 < x < 600 and 150 < y < 1250:
-            continue
-        body += g(leaf_shape(34, 11, rnd.choice([C['leaf'], C['moss'], '#95C86F']), C['leaf_d'], 1.5),
-                  x, y, rot=rnd.uniform(0, 360), extra='opacity="0.75"')
-    body += hills(1330, 50, '#86BB66', W, 3, 1.0) + hills(1370, 30, '#74AB56', W, 4, 2.0)
+    # canopy along the top edge
+    for i in range(9):
+        x = -20 + i * 85
+        r = 70 + (i % 3) * 18
+        body += f'<circle cx="{x}" cy="{40 + (i % 2) * 30}" r="{r}" fill="#6FAE52"/>'
+    for i in range(9):
+        x = 20 + i * 80
+        body += f'<circle cx="{x}" cy="{10 + (i % 2) * 20}" r="{55 + (i % 3) * 10}" fill="#86C266"/>'
+    for i in range(7):
+        body += f'<circle cx="{40 + i * 95}" cy="{-6}" r="40" fill="#9ED27C"/>'
+    # light rays through the leaves
+    for x in (120, 300, 470):
+        body += f'<path d="M{x},100 L{x+40},100 L{x+160},1300 L{x+20},1300 Z" fill="#FFFFFF" opacity="0.07"/>'
+    # leaves drifting near the sides
+    for i in range(22):
+        x = rnd.choice([rnd.uniform(-10, 30), rnd.uniform(610, 650)])
+        y = rnd.uniform(150, 1250)
+        body += g(leaf_shape(30, 10, rnd.choice([C['leaf'], C['moss'], '#95C86F']), C['leaf_d'], 1.5),
+                  x, y, rot=rnd.uniform(0, 360), extra='opacity="0.8"')
+    # ground with bushes, mushrooms and flowers
+    body += hills(1230, 60, '#93C672', W, 3, 1.0) + hills(1290, 40, '#7DB55C', W, 4, 2.0)
+    for x, y, s in ((30, 1250, 1.4), (600, 1240, 1.6)):
+        body += round_tree(x, y, s)
+    for i in range(7):
+        x = 40 + i * 95
+        body += f'<ellipse cx="{x}" cy="{1300 + (i % 2) * 14}" rx="62" ry="36" fill="#5E9A45"/>'
+        body += f'<ellipse cx="{x - 14}" cy="{1290 + (i % 2) * 14}" rx="34" ry="20" fill="#74B058"/>'
+    body += f'<rect x="0" y="1320" width="{W}" height="80" fill="#6FA552"/>'
+    for i in range(16):
+        body += flower(20 + i * 40, 1330 + (i % 3) * 18, 1.0, [C['pink'], '#FFFFFF', C['sun'], C['lav']][i % 4], stem=False)
+    body += mushroom(110, 1300, 0.8) + mushroom(540, 1310, 0.7, C['orange'])
     put('art/game/background', W, H, body, defs, 'game: background (covers 640x1400)')
 
 
