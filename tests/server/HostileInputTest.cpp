@@ -158,16 +158,25 @@ TEST_F(HostileInputTest, BrokenRequestLinesAndPaths) {
         "GET /appli/tamblereversi/%68elp.php?Lang=Ja%ZZ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
         "GET /appli/\xff\xfe/help.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
         "GARBAGE\r\n\r\n",
+        "GET /appli/" + std::string(8000, 'a') + "/help.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        "GET /" + std::string(100000, '/') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        "GET /appli/privacy/jp/ HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(100000, 'h') +
+            "\r\nConnection: close\r\n\r\n",
         "POST /appli/AppProperty/mysql_GetData.php HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n"
         "Connection: close\r\n\r\n",
         "POST /appli/AppProperty/mysql_GetData.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
         "Connection: close\r\n\r\nzz\r\n",
     };
-    for (const auto& req : requests) {
-        std::string reply = rawExchange(req);
+    // Some of these hold their connection until a server time-out, so send them side by side.
+    std::vector<std::string> replies(requests.size());
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < requests.size(); ++i)
+        senders.emplace_back([&, i] { replies[i] = rawExchange(requests[i]); });
+    for (auto& t : senders) t.join();
+    for (size_t i = 0; i < requests.size(); ++i) {
         // Either a status line or a closed connection; never a crash.
-        if (!reply.empty()) {
-            EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply.substr(0, 80);
+        if (!replies[i].empty()) {
+            EXPECT_EQ(replies[i].rfind("HTTP/1.1 ", 0), 0u) << requests[i].substr(0, 60) << ": " << replies[i].substr(0, 80);
         }
     }
     expectIntactAndServing();

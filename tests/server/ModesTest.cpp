@@ -1,6 +1,9 @@
 // The four start-up requests, as the app sends them, on a fresh database and
 // after the admin command has changed it under the running server.
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <atomic>
 
 #include "ServerFixture.h"
 
@@ -147,6 +150,7 @@ TEST_F(ModesTest, NewsIsNarrowedByBundleAndPlatform) {
     EXPECT_EQ(texts(kBundle, "iOS"), (V{"for everyone", "ios only"}));
     EXPECT_EQ(texts("com.halvern.second", "Android"), (V{"for everyone", "second app"}));
     EXPECT_EQ(texts("com.example.unknown", "Android"), (V{"for everyone"}));
+    EXPECT_EQ(texts(kBundle, ""), (V{"for everyone"}));
 }
 
 TEST_F(ModesTest, TheWordErrorInDataDoesNotLookLikeAFailedRequest) {
@@ -209,6 +213,29 @@ TEST_F(ModesTest, RequestsTheAppCannotUseAreAnsweredWithAnError) {
     }
 }
 
+TEST_F(ModesTest, AdminWritesWhileRequestsAreServed) {
+    // Readers and the admin's writer share the file; nobody may see a busy
+    // error or a half-made change.
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            httplib::Client c("127.0.0.1", port_);
+            for (int i = 0; i < 40; ++i) {
+                auto r = c.Post(kDataPath, "Mode=Property&Bundle=" + kBundle, "application/x-www-form-urlencoded");
+                if (!r || r->status != 200 || !json::accept(r->body) || json::parse(r->body).size() != 2) ++bad;
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        auto r = admin({"maintenance", i % 2 ? "off" : "on", "--bundle", kBundle});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(property()[1]["Maintenance"], "false");
+}
+
 TEST_F(ModesTest, EveryRequestIsLoggedOnceWithModeAndStatus) {
     get("/appli/ipcheck_v2.php");
     post({{"Mode", "Property"}, {"Bundle", kBundle}});
@@ -220,6 +247,20 @@ TEST_F(ModesTest, EveryRequestIsLoggedOnceWithModeAndStatus) {
     EXPECT_NE(log.find("mode=Nope status=400"), std::string::npos);
     // Field values other than the mode stay out of the log.
     EXPECT_EQ(log.find(kBundle), std::string::npos);
+}
+
+TEST_F(ModesTest, ABrokenDatabaseIsReportedAsAFailureNotACrash) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE devices", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto r = post({{"Mode", "CommonInfo"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(r->body, "Error: internal server error");  // no database details to the client
+    // What does not need the lost table still works.
+    EXPECT_EQ(property().size(), 2u);
 }
 
 }  // namespace
