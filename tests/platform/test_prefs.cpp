@@ -302,10 +302,12 @@ TEST(PrefStore, IllFormedUtf8InAStringDoesNotStopTheWrite) {
     PrefStore p(d.path);
     p.setString("bad", "a\xff" "b");
     p.setInt("n", 4);
+    p.setInt("key\xc3", 5);
     ASSERT_TRUE(p.save());
     PrefStore q(d.path);
     EXPECT_EQ(q.getInt("n"), 4);
     EXPECT_EQ(q.getString("bad"), "a\xef\xbf\xbd" "b");  // the bad byte became U+FFFD
+    EXPECT_EQ(q.getInt("key\xef\xbf\xbd"), 5);
 }
 
 TEST(PrefStore, MemoryOnlyStoreNeverTouchesTheDisk) {
