@@ -1,5 +1,6 @@
 // The app shell: device identifier, analytics start-up event, sound default, back key,
-// clean-up at quit.
+// clean-up at quit. Its object's collider keeps taps off the start menu while the title
+// fades; the title turns it off.
 #pragma once
 
 #include <string>
@@ -12,7 +13,24 @@ class CmnMng : public Component {
 public:
     static inline CompRef<CmnMng> mng;
     static inline std::string UUID;
+    // Busy while the web page viewer opens or closes, or a result share runs.
     static inline bool processFlag = false;
+
+    // The analytics client of the app (the platform service).
+    ::tr::Analytics* analyticsClient = nullptr;
+
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+    void OnApplicationQuit() override;
+
+    // Makes, stores and reports a new identifier.
+    void makeUUIDmock();
+    // Sends the start-up event: one visit with one screen view.
+    void Analytics();
+
+    // "タンブルリバーシ_" + platform word + "_" + version.
+    static std::string analyticsAppName(Platform platform, const std::string& version);
 };
 
 }  // namespace tr

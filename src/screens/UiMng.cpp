@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "screens/ScreenCalls.h"
-#include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
 
 namespace tr {
@@ -69,7 +68,7 @@ void UiMng::UIControl() {
     }
     // The web page viewer lays itself out with the margins just set.
     if (Halvern::mng) {
-        if (auto* web = Halvern::mng->object().getComponentInChildren<HVWebViewMng>(true))
+        if (Component* web = findComponentByClass(&Halvern::mng->object(), "HVWebViewMng"))
             callByName(web, "Init");
     }
 }

@@ -1,0 +1,7 @@
+#include "screens/FanMng.h"
+
+namespace tr {
+
+TR_COMPONENT(FanMng) {}
+
+}  // namespace tr

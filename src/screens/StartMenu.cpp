@@ -1,0 +1,29 @@
+#include "screens/StartMenu.h"
+
+#include "platform/Prefs.h"
+#include "screens/Links.h"
+
+namespace tr {
+
+TR_COMPONENT(StartMenu) {
+    c.field("startMng", &StartMenu::startMng);
+    c.field("InstGameObj", &StartMenu::InstGameObj);
+}
+
+void StartMenu::OnTap() {
+    const std::string& name = object().name();
+    if (name == "SoundBtn") {
+        if (PrefStore* prefs = services().prefs) prefs->setInt("setBgmFlag", prefs->getInt("setBgmFlag", 0) == 0 ? 1 : 0);
+        if (startMng) startMng->SoundCtr();
+    } else if (name == "StartBtn" || name == "HowtoBtn" || name == "SettingBtn") {
+        if (InstGameObj) world().instantiate(InstGameObj.name);
+        else logLine("No screen set on " + name);
+    } else if (name == "HalvernBtn") {
+        const std::string address = appListAddress(services().device.platform, services().config.appListUrl);
+        if (!address.empty()) services().opener->open(address);
+    } else if (name == "TambleBtn") {
+        services().opener->open(characterSiteAddress(services().device.platform, services().config.characterSiteUrl));
+    }
+}
+
+}  // namespace tr
