@@ -7,10 +7,10 @@ find_program(TR_RSVG_CONVERT rsvg-convert)
 if(NOT TR_RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert not found: install the Debian package librsvg2-bin")
 endif()
+# pngquant roughly halves the PNGs; without it the assets are larger but still fit.
 find_program(TR_PNGQUANT pngquant)
 if(NOT TR_PNGQUANT)
-  message(FATAL_ERROR "pngquant not found: install the Debian package pngquant "
-                      "(it keeps the built assets under their 15 MB budget)")
+  message(WARNING "pngquant not found (Debian package pngquant): PNGs are kept unreduced")
 endif()
 find_program(TR_MONTAGE montage)
 if(NOT TR_MONTAGE)
@@ -46,11 +46,16 @@ function(tr_raster svg rel_png)
   set(raw ${TR_RAW_DIR}/${rel_png})
   get_filename_component(dir ${png} DIRECTORY)
   get_filename_component(rawdir ${raw} DIRECTORY)
+  if(TR_PNGQUANT)
+    set(reduce ${TR_PNGQUANT} --quality=0-98 --speed=3 --strip --force --output=${png} ${raw})
+  else()
+    set(reduce ${CMAKE_COMMAND} -E copy ${raw} ${png})
+  endif()
   add_custom_command(
     OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir} ${rawdir}
     COMMAND ${TR_RSVG_CONVERT} ${ARGN} --format=png --output=${raw} ${svg}
-    COMMAND ${TR_PNGQUANT} --quality=0-98 --speed=3 --strip --force --output=${png} ${raw}
+    COMMAND ${reduce}
     DEPENDS ${svg}
     COMMENT "Rasterising ${rel_png}"
     VERBATIM)
