@@ -1,4 +1,5 @@
-// The completed picture viewer.
+// The completed picture viewer: a complete stage's picture fades in full; after the fade
+// a tap closes the viewer.
 #pragma once
 
 #include "platform/Engine.h"
@@ -7,8 +8,15 @@ namespace tr {
 
 class CompMng : public Component {
 public:
-    static inline int No = 0;         // the stage whose picture is shown
+    static inline int No = 0;          // the stage whose picture is shown
     static inline bool click = false;  // taps on the viewer accepted
+
+    CompRef<SpriteRenderer> Image;     // shows the picture
+
+    void Awake() override;
+    void OnTap() override;
+    // The fade-in ended.
+    void DispEnd();
 };
 
 }  // namespace tr

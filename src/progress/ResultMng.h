@@ -1,5 +1,9 @@
-// The result screen's manager.
+// The result screen's manager: shows both counts and the caption, and turns the squares
+// of the finished game into stored progress of the stage.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/Engine.h"
 
@@ -9,6 +13,25 @@ class ResultMng : public Component {
 public:
     // The root of the ended game screen, closed by the result screen.
     static inline ObjRef GameScene;
+
+    // Set with the screen.
+    std::vector<ObjRef> ScrObj;                        // [0] player's digit group, [1] opponent's
+    std::vector<Vec3> ScrObjPosi = std::vector<Vec3>(2);  // their positions when the screen opened
+    std::vector<CompRef<SpriteRenderer>> ScrDigsP;     // player's places, [0] ones
+    std::vector<CompRef<SpriteRenderer>> ScrDigsE;     // opponent's places, [0] ones
+    CompRef<SpriteRenderer> Index;                     // the caption
+    std::vector<SpriteRef> IndexText;                  // win, loss, draw
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    // The stored text of a stage's 64 flags: decimal values joined by ",".
+    static std::string RecordText(const std::vector<int>& flags);
+    // Merges `recOpenBox` into the stage's opened squares and writes its two records.
+    static void SaveProgress(int stage);
+
+private:
+    void ShowCount(int count, ObjRef& group, Vec3& startPos, std::vector<CompRef<SpriteRenderer>>& digits);
 };
 
 }  // namespace tr

@@ -1,0 +1,13 @@
+#include "progress/CompMenu.h"
+
+#include "progress/CompMng.h"
+
+namespace tr {
+
+TR_COMPONENT(CompMenu) { c.routine("ShareCtr", &CompMenu::ShareCtr); }
+
+void CompMenu::OnTap() {
+    if (CompMng::click) startRoutine("ShareCtr");
+}
+
+}  // namespace tr

@@ -1,0 +1,15 @@
+// The completed picture viewer's share button.
+#pragma once
+
+#include "platform/Engine.h"
+
+namespace tr {
+
+class CompMenu : public Component {
+public:
+    void OnTap() override;
+    // The completion share: message and a screenshot of the viewer without this button.
+    Routine ShareCtr();
+};
+
+}  // namespace tr

@@ -1,0 +1,30 @@
+#include "progress/CompMng.h"
+
+namespace tr {
+
+TR_COMPONENT(CompMng) {
+    c.field("Image", &CompMng::Image);
+    c.method("DispEnd", &CompMng::DispEnd);
+}
+
+void CompMng::Awake() {
+    click = false;
+    const std::string name = std::to_string(No);
+    if (SpriteRenderer* img = Image.get()) {
+        img->sprite = world().assets().resourceSprite(name);
+        if (!img->sprite) logLine("no picture resource " + name);
+    }
+    fadeTo(object(), {{"a", 1.0},
+                      {"time", 1.0},
+                      {"easeType", "linear"},
+                      {"oncomplete", "DispEnd"},
+                      {"oncompletetarget", ObjRef(&object())}});
+}
+
+void CompMng::DispEnd() { click = true; }
+
+void CompMng::OnTap() {
+    if (click) world().destroy(&object());
+}
+
+}  // namespace tr

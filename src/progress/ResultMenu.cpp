@@ -1,0 +1,35 @@
+#include "progress/ResultMenu.h"
+
+#include "game/GmMng.h"
+#include "platform/Prefs.h"
+#include "progress/ResultMng.h"
+#include "sharing/Links.h"
+
+namespace tr {
+
+TR_COMPONENT(ResultMenu) {
+    c.field("InstGmObj", &ResultMenu::InstGmObj);
+    c.routine("ShareCtr", &ResultMenu::ShareCtr);
+}
+
+void ResultMenu::OnTap() {
+    const std::string& name = object().name();
+    if (name == "ShareBtn") {
+        // No guard: every tap is its own share.
+        startRoutine("ShareCtr");
+    } else if (name == "TopBtn") {
+        // The start menu lies under all three.
+        world().destroy(GmMng::SelectScene);
+        world().destroy(ResultMng::GameScene);
+        world().destroy(InstGmObj);
+    } else if (name == "HalvernBtn") {
+        if (services().device.platform != Platform::IPhone) services().opener->open(appListAddress(services().config));
+    } else if (name == "MenuBtn") {
+        // Showing the stage select again refreshes its tiles with the new progress.
+        if (Object* sel = GmMng::SelectScene.get()) sel->setActive(true);
+        world().destroy(ResultMng::GameScene);
+        world().destroy(InstGmObj);
+    }
+}
+
+}  // namespace tr

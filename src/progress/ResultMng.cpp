@@ -1,0 +1,105 @@
+#include "progress/ResultMng.h"
+
+#include "game/GmMng.h"
+#include "platform/Prefs.h"
+#include "progress/DataMng.h"
+#include "progress/StageDigits.h"
+#include "screens/UiMng.h"
+
+namespace tr {
+
+TR_COMPONENT(ResultMng) {
+    c.field("ScrObj", &ResultMng::ScrObj);
+    c.field("ScrObjPosi", &ResultMng::ScrObjPosi);
+    c.field("ScrDigsP", &ResultMng::ScrDigsP);
+    c.field("ScrDigsE", &ResultMng::ScrDigsE);
+    c.field("Index", &ResultMng::Index);
+    c.field("IndexText", &ResultMng::IndexText);
+}
+
+namespace {
+PrefStore& prefs() { return *services().prefs; }
+}  // namespace
+
+void ResultMng::Awake() {
+    // The stage select stays alive under the game; it only hides while the result shows.
+    if (Object* sel = GmMng::SelectScene.get()) sel->setActive(false);
+
+    const int player = GmMng::score[0], opponent = GmMng::score[1];
+    if (ScrObjPosi.size() < 2) ScrObjPosi.resize(2);
+    if (ScrObj.size() >= 2) {
+        ShowCount(player, ScrObj[0], ScrObjPosi[0], ScrDigsP);
+        ShowCount(opponent, ScrObj[1], ScrObjPosi[1], ScrDigsE);
+    }
+
+    int caption = player > opponent ? 0 : player < opponent ? 1 : 2;
+    if (Index && caption < static_cast<int>(IndexText.size())) Index->sprite = IndexText[caption];
+
+    if (prefs().getInt("setSaveMode") == 0 || player > opponent) SaveProgress(GmMng::stgNo);
+
+    if (prefs().getInt("setBgmFlag") == 0)
+        if (auto* own = getComponent<AudioSource>()) own->play();
+}
+
+void ResultMng::ShowCount(int count, ObjRef& group, Vec3& startPos, std::vector<CompRef<SpriteRenderer>>& digits) {
+    if (Object* g = group.get()) {
+        startPos = g->worldPosition();
+        // The digits are laid out for one place; a second place needs the group nudged right.
+        if (std::to_string(count).size() == 2) g->setWorldPosition({startPos.x + 0.21f, startPos.y, startPos.z});
+    }
+    dispCount(count, digits, UiMng::bigNums);
+}
+
+std::string ResultMng::RecordText(const std::vector<int>& flags) {
+    std::string text;
+    for (int f : flags) text += std::to_string(f) + ",";
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+void ResultMng::SaveProgress(int stage) {
+    if (stage < 0 || stage >= DataMng::stgCnt || stage >= static_cast<int>(DataMng::openPoint.size())) {
+        logLine("no stage " + std::to_string(stage) + ": nothing stored");
+        return;
+    }
+    const std::string n = std::to_string(stage);
+    std::vector<int>& row = DataMng::openPoint[stage];
+    if (row.size() < 64) row.resize(64, 0);
+
+    int cnt = prefs().getInt("recOpenCnt" + n);
+    for (int i = 0; i < 64; ++i) {
+        int box = i < static_cast<int>(GmMng::recOpenBox.size()) ? GmMng::recOpenBox[i] : 0;
+        if (row[i] == 0 && box == 1) {
+            row[i] = 1;
+            ++cnt;
+        }
+    }
+    // The count must stay the number of ones in the record. Only a stored count that had
+    // already drifted from its record (edited or half-lost data) can make them differ;
+    // then the record wins, as it is what the tiles and the board show.
+    int ones = 0;
+    for (int i = 0; i < 64; ++i) ones += row[i] == 1;
+    if (cnt != ones) {
+        logLine("recOpenCnt" + n + " was " + std::to_string(cnt) + " for " + std::to_string(ones) +
+                " opened squares: stored " + std::to_string(ones));
+        cnt = ones;
+    }
+
+    std::vector<int> flags(row.begin(), row.begin() + 64);
+    prefs().setString("recOpenPoint" + n, RecordText(flags));
+    prefs().setInt("recOpenCnt" + n, cnt);
+    logLine("no: " + n + " cnt: " + std::to_string(prefs().getInt("recOpenCnt" + n)) + "  " +
+            prefs().getString("recOpenPoint" + n));
+}
+
+void ResultMng::OnDestroy() {
+    if (AudioSource* bgm = DataMng::mainBgm.get()) {
+        bgm->stop();
+        if (prefs().getInt("setBgmFlag") == 0) {
+            bgm->setVolume(1);
+            bgm->play();
+        }
+    }
+}
+
+}  // namespace tr

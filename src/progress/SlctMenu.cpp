@@ -1,0 +1,37 @@
+#include "progress/SlctMenu.h"
+
+#include <charconv>
+
+#include "progress/CompMng.h"
+#include "progress/SlctMng.h"
+
+namespace tr {
+
+TR_COMPONENT(SlctMenu) {
+    c.field("manage", &SlctMenu::manage);
+    c.field("InstGmObj", &SlctMenu::InstGmObj);
+}
+
+void SlctMenu::OnTap() {
+    const std::string& name = object().name();
+    if (name == "PrevBtn") {
+        if (manage) manage->PageCtr("Prev");
+    } else if (name == "NextBtn") {
+        if (manage) manage->PageCtr("Next");
+    } else if (name == "BackBtn") {
+        world().destroy(InstGmObj.object);
+    } else if (auto at = name.find("CompBtn"); at != std::string::npos) {
+        std::string rest = name;
+        rest.erase(at, 7);
+        int stage = 0;
+        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), stage);
+        if (ec != std::errc() || end != rest.data() + rest.size()) {
+            logLine("no stage number in " + name);
+            return;
+        }
+        CompMng::No = stage;
+        if (InstGmObj.templ) world().instantiate(InstGmObj.templ.name);
+    }
+}
+
+}  // namespace tr

@@ -1,0 +1,54 @@
+#include "progress/SlctStgMng.h"
+
+#include "game/GmMng.h"
+#include "platform/Prefs.h"
+#include "progress/DataMng.h"
+#include "progress/StageDigits.h"
+#include "screens/UiMng.h"
+
+namespace tr {
+
+TR_COMPONENT(SlctStgMng) {
+    c.field("No", &SlctStgMng::No);
+    c.field("GameScene", &SlctStgMng::GameScene);
+    c.field("boxes", &SlctStgMng::boxes);
+    c.field("CompBtn", &SlctStgMng::CompBtn);
+    c.field("DigsObj", &SlctStgMng::DigsObj);
+    c.field("DigsObjPosi", &SlctStgMng::DigsObjPosi);
+    c.field("Digs", &SlctStgMng::Digs);
+}
+
+void SlctStgMng::Awake() {
+    if (Object* g = DigsObj.get()) {
+        Vec3 p = g->worldPosition();
+        DigsObjPosi = {p.x + 0.04f, p.y, p.z};
+    }
+}
+
+void SlctStgMng::OnEnable() {
+    if (No < 0 || No >= static_cast<int>(DataMng::openPoint.size())) {
+        logLine("no stage " + std::to_string(No) + " for a tile");
+        return;
+    }
+    const std::vector<int>& row = DataMng::openPoint[No];
+    for (size_t i = 0; i < 64 && i < boxes.size() && i < row.size(); ++i)
+        if (row[i] == 1)
+            if (SpriteRenderer* cover = boxes[i].get()) cover->enabled = false;
+
+    int cnt = services().prefs->getInt("recOpenCnt" + std::to_string(No));
+    if (cnt == 64)
+        if (Object* btn = CompBtn.get()) {
+            if (auto* img = btn->getComponent<SpriteRenderer>()) img->enabled = false;
+            if (auto* col = btn->getComponent<BoxCollider2D>()) col->enabled = true;
+        }
+    if (cnt > 9)
+        if (Object* g = DigsObj.get()) g->setWorldPosition(DigsObjPosi);
+    dispCount(cnt, Digs, UiMng::smlNums);
+}
+
+void SlctStgMng::OnTap() {
+    GmMng::stgNo = No;
+    if (GameScene) world().instantiate(GameScene.name);
+}
+
+}  // namespace tr

@@ -1,0 +1,27 @@
+// One stage tile: the stage's thumbnail under cover squares, the opened count and the
+// completion button. Brings itself up to date each time it is shown.
+#pragma once
+
+#include <vector>
+
+#include "platform/Engine.h"
+
+namespace tr {
+
+class SlctStgMng : public Component {
+public:
+    // Set with the tile.
+    int No = 0;                                   // the stage, 0..15
+    TemplateRef GameScene;                        // the game screen
+    std::vector<CompRef<SpriteRenderer>> boxes;   // cover squares, index = cell
+    ObjRef CompBtn;                               // "CompBtn" + stage
+    ObjRef DigsObj;                               // the count's digit group
+    Vec3 DigsObjPosi;                             // where the group goes for a two-digit count
+    std::vector<CompRef<SpriteRenderer>> Digs;    // the count's places, [0] ones
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnTap() override;
+};
+
+}  // namespace tr

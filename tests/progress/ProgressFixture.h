@@ -1,0 +1,157 @@
+// A bare world over the built asset folder with recording services, a preference store
+// in a fresh temporary folder, the digit sets published and the shared statics reset:
+// enough to open the result, stage select and viewer templates without the whole app.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/GmMng.h"
+#include "platform/Engine.h"
+#include "platform/Prefs.h"
+#include "platform/Recorders.h"
+#include "platform/Screenshot.h"
+#include "progress/CompMng.h"
+#include "progress/DataMng.h"
+#include "progress/ResultMng.h"
+#include "progress/SlctMng.h"
+#include "screens/CmnMng.h"
+#include "screens/UiMng.h"
+
+namespace tr::test {
+
+// Records what would be captured; writes nothing.
+class RecordingScreenshooter : public Screenshooter {
+public:
+    bool capture(const std::string& path) override {
+        captured.push_back(path);
+        return true;
+    }
+    std::vector<std::string> captured;
+};
+
+class ProgressFixture : public ::testing::Test {
+protected:
+    ProgressFixture() {
+        static int n = 0;
+        dir = (std::filesystem::temp_directory_path() /
+               ("tr_progress_" + std::to_string(::getpid()) + "_" + std::to_string(++n)))
+                  .string();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir + "/data");
+        std::filesystem::create_directories(dir + "/cache");
+        svc.device.dataDir = dir + "/data";
+        svc.device.cacheDir = dir + "/cache";
+        svc.config.appListUrl = "https://apps.example.com/";
+        svc.config.shareLink = "https://share.example.com/tr";
+        prefs = std::make_unique<PrefStore>(dir + "/data");
+        svc.prefs = prefs.get();
+        svc.audio = &audio;
+        svc.screenshots = &shots;
+        svc.opener = &opener;
+        svc.share = &share;
+        setServices(&svc);
+
+        world = std::make_unique<World>();
+        world->setAssets(std::make_shared<AssetStore>(std::string(TR_BINARY_DIR) + "/assets"));
+        world->useVirtualClock(1.0 / 60);
+        Object* cam = world->createObject("Main Camera");
+        cam->transform.localPosition = {0, 0, -10};
+        cam->addComponent<Camera>();
+
+        UiMng::bigNums.clear();
+        UiMng::smlNums.clear();
+        for (int d = 0; d < 10; ++d) {
+            UiMng::bigNums.push_back(sprite("art/digits/big_" + std::to_string(d)));
+            UiMng::smlNums.push_back(sprite("art/digits/small_" + std::to_string(d)));
+        }
+        resetProgress();
+        GmMng::score = {2, 2};
+        GmMng::recOpenBox.assign(64, 0);
+        GmMng::stgNo = 0;
+        GmMng::SelectScene = nullptr;
+        ResultMng::GameScene = nullptr;
+        CompMng::No = 0;
+        CompMng::click = false;
+        CmnMng::processFlag = false;
+        DataMng::mainBgm = nullptr;
+        // The settings as a first start leaves them.
+        prefs->setInt("setSaveMode", 1);
+        prefs->setInt("setBgmFlag", 0);
+    }
+    ~ProgressFixture() override {
+        world.reset();
+        setServices(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+
+    SpriteRef sprite(const std::string& name) {
+        SpriteRef s = world->assets().sprite(name);
+        EXPECT_TRUE(s) << name;
+        return s;
+    }
+
+    // Empty progress, as the data manager loads it on a first start.
+    void resetProgress() {
+        DataMng::openPoint.assign(16, std::vector<int>(64, 0));
+        for (int s = 0; s < 16; ++s) {
+            prefs->setInt("recOpenCnt" + std::to_string(s), 0);
+            prefs->setString("recOpenPoint" + std::to_string(s), ResultMng::RecordText(DataMng::openPoint[s]));
+        }
+    }
+    // Stage progress with the first `count` cells opened, in memory and in the store.
+    void openFirst(int stage, int count) {
+        for (int i = 0; i < 64; ++i) DataMng::openPoint[stage][i] = i < count ? 1 : 0;
+        prefs->setInt("recOpenCnt" + std::to_string(stage), count);
+        prefs->setString("recOpenPoint" + std::to_string(stage), ResultMng::RecordText(DataMng::openPoint[stage]));
+    }
+
+    // The main music on an object of its own, as the data manager carries it.
+    AudioSource* music() {
+        Object* o = world->createObject("DataMng");
+        auto* src = o->addComponent<AudioSource>();
+        src->clip = world->assets().clip("sound/bgm");
+        src->loop = true;
+        DataMng::mainBgm = CompRef<AudioSource>(src);
+        DataMng::mainBgmObj = ObjRef(o);
+        return src;
+    }
+
+    // Taps the centre of an object's collider through the real input path.
+    void tapObject(Object* o) {
+        ASSERT_NE(o, nullptr);
+        auto* col = o->getComponent<BoxCollider2D>();
+        ASSERT_NE(col, nullptr) << o->path();
+        Rect b = col->worldBox();
+        Vec2 p = Camera::main()->worldToScreen(b.x + b.w / 2, b.y + b.h / 2, world->screenWidth(),
+                                               world->screenHeight());
+        world->queueTap(p.x, p.y);
+        world->frame();
+    }
+    void tap(const std::string& name) {
+        Object* o = world->findLatest(name);
+        ASSERT_NE(o, nullptr) << "no active " << name;
+        tapObject(o);
+    }
+    SpriteRenderer* renderer(Object* root, const std::string& path) {
+        Object* o = root->findChild(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? o->getComponent<SpriteRenderer>() : nullptr;
+    }
+
+    std::string dir;
+    Services svc;
+    std::unique_ptr<PrefStore> prefs;
+    SilentAudio audio;
+    RecordingScreenshooter shots;
+    RecordingUrlOpener opener;
+    RecordingShareSheet share;
+    std::unique_ptr<World> world;
+};
+
+}  // namespace tr::test

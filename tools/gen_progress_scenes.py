@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Writes the result, stage select and completed picture templates.
+
+    python3 tools/gen_progress_scenes.py      # rewrites assets/scenes/{Result,Select,Comp}Scene.json
+
+Positions are world units (100 design px), y up, relative to the parent. Every screen
+keeps z 0 and sorting order 0: a screen created later draws over and takes taps before
+the ones under it, and within a screen later children sit over earlier ones.
+"""
+import json
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SCENES = os.path.join(ROOT, "assets", "scenes")
+
+# Full-screen backgrounds are 640x1400 design px; their collider keeps taps off the
+# screen below.
+BLOCKER = {"type": "BoxCollider2D", "size": [6.4, 14.0]}
+
+
+def sprite(name, **extra):
+    c = {"type": "SpriteRenderer", "sprite": name}
+    c.update(extra)
+    return c
+
+
+def node(name, pos=None, components=None, children=None, **extra):
+    n = {"name": name}
+    if pos is not None:
+        n["position"] = [round(v, 4) for v in pos]
+    n.update(extra)
+    if components:
+        n["components"] = components
+    if children:
+        n["children"] = children
+    return n
+
+
+def button(name, art, pos, handler, **fields):
+    h = {"type": handler}
+    h.update(fields)
+    return node(name, pos, [sprite(art), {"type": "BoxCollider2D"}, h])
+
+
+# --- result -------------------------------------------------------------------------
+
+def result_scene():
+    # The panel's count boxes sit at (-140, +65) and (+140, +65) design px from its
+    # centre, y down. A one-place count shows its ones digit in the box centre; the
+    # tens digit sits 0.42 to the left, and the 0.21 shift for two places centres the pair.
+    def count_group(name, x):
+        return node(name, [x, -0.65, 0], children=[
+            node("Dig0", [0, 0, 0], [sprite(None)]),
+            node("Dig1", [-0.42, 0, 0], [sprite(None)]),
+        ])
+
+    return node("ResultScene", [0, 0, 0], [
+        sprite("art/result/background"),
+        BLOCKER,
+        {"type": "AudioSource", "clip": "sound/result"},
+        {"type": "ResultMng",
+         "ScrObj": ["@Panel/ScoreP", "@Panel/ScoreE"],
+         "ScrDigsP": ["@Panel/ScoreP/Dig0", "@Panel/ScoreP/Dig1"],
+         "ScrDigsE": ["@Panel/ScoreE/Dig0", "@Panel/ScoreE/Dig1"],
+         "Index": "@Index",
+         "IndexText": ["art/result/win", "art/result/lose", "art/result/draw"]},
+    ], [
+        node("Index", [0, 3.55, 0], [sprite(None)]),
+        node("Panel", [0, 0.95, 0], [sprite("art/result/panel")], [
+            count_group("ScoreP", -1.40),
+            count_group("ScoreE", 1.40),
+        ]),
+        button("ShareBtn", "art/result/share_btn", [-1.4, -2.2, 0], "ResultMenu", InstGmObj="@"),
+        button("HalvernBtn", "art/result/applist_btn", [1.4, -2.2, 0], "ResultMenu", InstGmObj="@"),
+        button("MenuBtn", "art/result/menu_btn", [-1.4, -3.3, 0], "ResultMenu", InstGmObj="@"),
+        button("TopBtn", "art/result/top_btn", [1.4, -3.3, 0], "ResultMenu", InstGmObj="@"),
+    ])
+
+
+# --- stage select ---------------------------------------------------------------------
+
+TILE_SCALE = 0.92
+COLUMNS = [-1.45, 1.45]
+ROWS = [3.12, 1.04, -1.04, -3.12]
+
+
+def tile(stage, path):
+    # tile_frame is 296x222 design px; its thumbnail window is 192x192, centred 40 px left
+    # of the frame's centre and 1 px above it; the right strip holds the badge, the count
+    # over the printed "/64", and the completion button.
+    tx, ty = -0.40, 0.01
+    covers = []
+    for i in range(64):
+        r, c = divmod(i, 8)
+        covers.append(node("Cover%d" % i, [tx - 0.96 + 0.12 + 0.24 * c, ty + 0.96 - 0.12 - 0.24 * r, 0],
+                           [sprite("art/select/cover")]))
+    comp = "CompBtn%d" % stage
+    return node("Stage%d" % stage, None, [
+        sprite("art/select/tile_frame"),
+        {"type": "BoxCollider2D"},
+        {"type": "SlctStgMng",
+         "No": stage,
+         "GameScene": "scenes/GameScene",
+         "boxes": ["@%s/Covers/Cover%d" % (path, i) for i in range(64)],
+         "CompBtn": "@%s/%s" % (path, comp),
+         "DigsObj": "@%s/Digs" % path,
+         "Digs": ["@%s/Digs/Dig0" % path, "@%s/Digs/Dig1" % path]},
+    ], [
+        node("Thumb", [tx, ty, 0], [sprite("art/thumb/%d" % stage)]),
+        node("Covers", [0, 0, 0], children=covers),
+        node("Label", [1.005, 0.73, 0], [sprite("art/select/label_%d" % stage)], scale=[0.75, 0.75, 1]),
+        # One place shows centred over "/64"; the 0.04 shift keeps two places near it.
+        node("Digs", [1.06, 0.31, 0], children=[
+            node("Dig0", [0, 0, 0], [sprite(None)]),
+            node("Dig1", [-0.20, 0, 0], [sprite(None)]),
+        ]),
+        # The lock covers the "show" mark until the stage is complete.
+        node("CompMark", [1.005, -0.59, 0], [sprite("art/select/comp_btn")]),
+        node(comp, [1.005, -0.59, 0], [
+            sprite("art/select/comp_btn_off"),
+            {"type": "BoxCollider2D", "enabled": False},
+            {"type": "SlctMenu", "manage": "@", "InstGmObj": "scenes/CompScene"},
+        ]),
+    ])
+
+
+def page(n):
+    tiles = []
+    for k in range(8):
+        stage = n * 8 + k
+        row, col = divmod(k, 2)
+        t = tile(stage, "Page%d/Stage%d" % (n, stage))
+        t["position"] = [COLUMNS[col], ROWS[row], 0]
+        t["scale"] = [TILE_SCALE, TILE_SCALE, 1]
+        # Keep the key order readable: name, position, scale, components, children.
+        tiles.append({k2: t[k2] for k2 in ("name", "position", "scale", "components", "children")})
+    return node("Page%d" % n, [0, 0, 0], children=tiles, active=(n == 0))
+
+
+def select_scene():
+    return node("SelectScene", [0, 0, 0], [
+        sprite("art/select/background_0"),
+        BLOCKER,
+        {"type": "SlctMng",
+         "BackSprite": ["art/select/background_0", "art/select/background_1"],
+         "SlctObj": ["@Page0", "@Page1"],
+         "PageBtn": ["@PrevBtn", "@NextBtn"]},
+    ], [
+        node("Header", [0, 4.72, 0], [sprite("art/select/header")]),
+        page(0),
+        page(1),
+        button("BackBtn", "art/select/back_btn", [-2.25, -4.95, 0], "SlctMenu", manage="@", InstGmObj="@"),
+        dict(button("PrevBtn", "art/select/prev_btn", [0.85, -4.95, 0], "SlctMenu", manage="@"), active=False),
+        button("NextBtn", "art/select/next_btn", [2.35, -4.95, 0], "SlctMenu", manage="@"),
+    ])
+
+
+# --- completed picture viewer -----------------------------------------------------------
+
+def comp_scene():
+    # Everything starts transparent; the viewer fades it in.
+    clear = [1, 1, 1, 0]
+    return node("CompScene", [0, 0, 0], [
+        sprite("art/comp/background", color=clear),
+        BLOCKER,
+        {"type": "CompMng", "Image": "@Picture"},
+    ], [
+        node("Caption", [0, 4.15, 0], [sprite("art/comp/caption", color=clear)]),
+        node("Picture", [0, 0.55, 0], [sprite(None, color=clear)]),
+        node("Frame", [0, 0.55, 0], [sprite("art/comp/frame", color=clear)]),
+        node("CloseHint", [0, -2.9, 0], [sprite("art/comp/close_hint", color=clear)]),
+        node("ShareBtn", [0, -3.95, 0], [
+            sprite("art/comp/share_btn", color=clear),
+            {"type": "BoxCollider2D"},
+            {"type": "CompMenu"},
+        ]),
+    ])
+
+
+def compact(v):
+    return json.dumps(v, ensure_ascii=False, separators=(", ", ": "))
+
+
+def dump(n, ind=""):
+    # One object per block, its components one to a line, so diffs stay readable.
+    inner = ind + "  "
+    parts = []
+    for k, v in n.items():
+        if k == "components":
+            parts.append(inner + '"components": [\n' +
+                         ",\n".join(inner + "  " + compact(c) for c in v) + "\n" + inner + "]")
+        elif k == "children":
+            parts.append(inner + '"children": [\n' +
+                         ",\n".join(dump(c, inner + "  ") for c in v) + "\n" + inner + "]")
+        else:
+            parts.append(inner + compact(k) + ": " + compact(v))
+    return ind + "{\n" + ",\n".join(parts) + "\n" + ind + "}"
+
+
+def write(name, tree):
+    path = os.path.join(SCENES, name + ".json")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(dump(tree) + "\n")
+    print("wrote", os.path.relpath(path, ROOT))
+
+
+if __name__ == "__main__":
+    write("ResultScene", result_scene())
+    write("SelectScene", select_scene())
+    write("CompScene", comp_scene())
