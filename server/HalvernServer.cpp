@@ -147,8 +147,9 @@ void HalvernServer::routes() {
             auto fields = parseForm(req.body);
             if (auto it = fields.find("Mode"); it != fields.end()) mode = logSafe(it->second, 40);
         }
-        log_.write(utcNow() + " " + logSafe(req.remote_addr, 64) + " " + logSafe(req.method, 16) + " " +
-                   logSafe(req.path) + " mode=" + mode + " status=" + std::to_string(res.status));
+        auto orDash = [](std::string s) { return s.empty() ? std::string("-") : s; };
+        log_.write(utcNow() + " " + orDash(logSafe(req.remote_addr, 64)) + " " + orDash(logSafe(req.method, 16)) +
+                   " " + orDash(logSafe(req.path)) + " mode=" + mode + " status=" + std::to_string(res.status));
     });
 }
 
