@@ -1,0 +1,264 @@
+#include "game/BoxMng.h"
+
+#include <charconv>
+#include <functional>
+
+#include "game/GmMng.h"
+#include "platform/Prefs.h"
+#include "progress/DataMng.h"
+
+namespace tr {
+
+TR_COMPONENT(BoxMng) {
+    c.field("manage", &BoxMng::manage);
+    c.field("OpenSound", &BoxMng::OpenSound);
+    c.field("StnSprite", &BoxMng::StnSprite);
+    c.field("Stone", &BoxMng::Stone);
+    c.field("t", &BoxMng::t);
+    c.method("first", &BoxMng::first);
+    c.method("InstCheck", &BoxMng::InstCheck);
+    c.method("EnemyInst", &BoxMng::EnemyInst);
+    c.method("TurnCheck", &BoxMng::TurnCheck);
+    c.method("LastOpenCheck", &BoxMng::LastOpenCheck);
+    c.routine("Change", &BoxMng::Change);
+    c.routine("StoneTurnCtr", &BoxMng::StoneTurnCtr);
+}
+
+namespace {
+
+int prefInt(const char* key, int def) {
+    PrefStore* p = services().prefs;
+    return p ? p->getInt(key, def) : def;
+}
+
+bool openedSquare(int cell) {
+    const auto& open = DataMng::openPoint;
+    int st = GmMng::stgNo;
+    return st >= 0 && st < static_cast<int>(open.size()) && cell >= 0 && cell < static_cast<int>(open[st].size()) &&
+           open[st][cell] == 1;
+}
+
+// "Box12" -> 12; -1 when the rest of the name is not a plain decimal number.
+int cellNumber(const std::string& name) {
+    std::string digits;
+    for (size_t i = 0; i < name.size();) {
+        if (name.compare(i, 3, "Box") == 0)
+            i += 3;
+        else
+            digits += name[i++];
+    }
+    int v = -1;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return -1;
+    return v;
+}
+
+constexpr Color kWhite{1, 1, 1, 1};
+
+}  // namespace
+
+void BoxMng::first() {
+    No = cellNumber(object().name());
+    if (No < 0) logLine("BoxMng: the cell name " + object().name() + " holds no cell number");
+
+    // The cells of this board by number: objects named "Box" + n under this screen.
+    std::array<Object*, 64> cells{};
+    std::function<void(Object&)> walk = [&](Object& o) {
+        const std::string& nm = o.name();
+        if (nm.size() > 3 && nm.compare(0, 3, "Box") == 0) {
+            int n = -1;
+            auto [end, ec] = std::from_chars(nm.data() + 3, nm.data() + nm.size(), n);
+            if (ec == std::errc() && end == nm.data() + nm.size() && n >= 0 && n < 64 && nm == "Box" + std::to_string(n) &&
+                !cells[n])
+                cells[n] = &o;
+        }
+        for (auto& ch : o.children()) walk(*ch);
+    };
+    walk(*object().root());
+
+    const float x = object().worldPosition().x;
+    struct Dir {
+        Ray* ray;
+        int step;
+        int side;  // -1: must lie to the left, +1: to the right, 0: no x test
+    };
+    const Dir dirs[8] = {{&jointBoxCT, -8, 0}, {&jointBoxCB, 8, 0},  {&jointBoxCL, -1, -1}, {&jointBoxCR, 1, 1},
+                         {&jointBoxTL, -9, -1}, {&jointBoxTR, -7, 1}, {&jointBoxBL, 7, -1},  {&jointBoxBR, 9, 1}};
+    for (const Dir& d : dirs) {
+        for (int k = 0; k < 7; ++k) {
+            int n = No + d.step * (k + 1);
+            if (No < 0 || n < 0 || n >= 64 || !cells[n]) continue;
+            float cx = cells[n]->worldPosition().x;
+            // A number that wrapped into another row lies on the wrong side.
+            if (d.side < 0 && !(cx < x)) continue;
+            if (d.side > 0 && !(cx > x)) continue;
+            (*d.ray)[k] = CompRef<BoxMng>(cells[n]->getComponent<BoxMng>());
+        }
+    }
+}
+
+void BoxMng::setTint(const Color& c) {
+    if (myRdr) myRdr->color = c;
+}
+
+void BoxMng::showStone() {
+    if (myRdr && Stone >= 0 && Stone < 3) myRdr->sprite = StnSprite[Stone];
+}
+
+void BoxMng::Awake() {
+    myRdr = getComponent<SpriteRenderer>();
+    myCol = getComponent<BoxCollider2D>();
+    first();
+
+    const Ray* rays[8] = {&jointBoxCT, &jointBoxCB, &jointBoxCL, &jointBoxCR,
+                          &jointBoxTL, &jointBoxTR, &jointBoxBL, &jointBoxBR};
+    for (int d = 0; d < 8; ++d)
+        for (int k = 0; k < 7; ++k) jointBox[d][k] = (*rays[d])[k];
+
+    GmMng* m = manage.get();
+    const bool showOpened = prefInt("setOpenMode", 1) == 0;
+    const bool opened = showOpened && openedSquare(No);
+    if (m && m->colors.size() >= 3) {
+        if (opened) setTint(m->colors[0].toColor());
+        if (prefInt("setPutMode", 1) == 0 && (No == 20 || No == 29 || No == 34 || No == 43))
+            setTint((opened ? m->colors[2] : m->colors[1]).toColor());
+    }
+}
+
+bool BoxMng::legalRay(int d, int own, int opp) const {
+    const BoxMng* near = jointBox[d][0].get();
+    if (!near || near->Stone != opp) return false;
+    for (int j = 1; j < 7; ++j) {
+        const BoxMng* c = jointBox[d][j].get();
+        if (!c) continue;  // past the edge: nothing can close the line
+        if (c->Stone == own) return true;
+        if (c->Stone == 0) return false;
+    }
+    return false;
+}
+
+void BoxMng::InstCheck() {
+    GmMng* m = manage.get();
+    if (myCol) myCol->enabled = false;
+    if (Stone == 0 && m) {
+        if (GmMng::turn) {
+            for (int d = 0; d < 8; ++d) {
+                if (!legalRay(d, 1, 2)) continue;
+                if (myCol) myCol->enabled = true;
+                if (prefInt("setPutMode", 1) == 0 && m->colors.size() >= 3) {
+                    bool onOpened = prefInt("setOpenMode", 1) == 0 && openedSquare(No);
+                    setTint((onOpened ? m->colors[2] : m->colors[1]).toColor());
+                }
+                GmMng::pFlag = true;
+            }
+        } else {
+            bool listed = false;
+            for (int d = 0; d < 8; ++d) {
+                if (!legalRay(d, 2, 1)) continue;
+                if (!listed) m->enemyBox += std::to_string(No) + ",";
+                listed = true;
+            }
+        }
+    }
+    if (Stone == 1) ++GmMng::score[0];
+    if (Stone == 2) ++GmMng::score[1];
+    if (m) m->SetCtr();
+}
+
+void BoxMng::OnTap() {
+    GmMng* m = manage.get();
+    // One move per turn: a second tap before the next scan (a burst of touches on several
+    // legal cells) is refused.
+    if (!m || m->moveTaken || !GmMng::turn || Stone != 0) return;
+    if (myCol && !myCol->enabled) return;
+    m->moveTaken = true;
+
+    if (myCol) myCol->enabled = false;
+    Stone = 1;
+    showStone();
+    if (prefInt("setPutMode", 1) != 0)
+        TurnCheck();
+    else
+        m->ColorCtr(&object());
+}
+
+void BoxMng::EnemyInst() {
+    Stone = 2;
+    showStone();
+    TurnCheck();
+}
+
+void BoxMng::TurnCheck() {
+    int own = 2, opp = 1;
+    if (GmMng::turn) {
+        own = 1;
+        opp = 2;
+        setTint(kWhite);
+    }
+
+    std::array<std::string, 8> texts;
+    std::array<bool, 8> closed{};
+    for (int d = 0; d < 8; ++d) {
+        const BoxMng* near = jointBox[d][0].get();
+        if (!near || near->Stone != opp) continue;
+        for (int k = 0; k < 7; ++k) {
+            const BoxMng* c = jointBox[d][k].get();
+            if (!c) continue;
+            if (c->Stone == opp) {
+                texts[d] += std::to_string(c->No) + ",";
+            } else if (c->Stone == own) {
+                closed[d] = true;
+                break;
+            } else {
+                texts[d].clear();
+                break;
+            }
+        }
+    }
+
+    GmMng* m = manage.get();
+    for (int d = 0; d < 8; ++d) {
+        if (!closed[d] || texts[d].empty()) continue;
+        std::string list = texts[d].substr(0, texts[d].size() - 1);
+        size_t pos = 0;
+        while (pos <= list.size()) {
+            size_t comma = list.find(',', pos);
+            if (comma == std::string::npos) comma = list.size();
+            int n = -1;
+            std::from_chars(list.data() + pos, list.data() + comma, n);
+            pos = comma + 1;
+            BoxMng* cell = m ? m->box(n) : nullptr;
+            if (!cell) continue;
+            cell->Stone = Stone;
+            cell->startRoutine("StoneTurnCtr");
+        }
+    }
+    startRoutine("Change");
+}
+
+Routine BoxMng::Change() {
+    co_await seconds(1.5 * t);
+    if (GmMng* m = manage.get()) m->Init();
+}
+
+Routine BoxMng::StoneTurnCtr() {
+    double target = 0;
+    if (Stone != 1) {
+        // The computer's stone grows out of a vertical line.
+        object().transform.localScale = {0, 1, 1};
+        showStone();
+        target = 1;
+    }
+    if (prefInt("setBgmFlag", 0) == 0 && OpenSound && !OpenSound->isPlaying()) OpenSound->play();
+    scaleTo(object(), {{"x", target}, {"time", 0.5}, {"easeType", "linear"}});
+    co_await seconds(0.75);
+    if (prefInt("setBgmFlag", 0) == 0 && OpenSound && OpenSound->isPlaying()) OpenSound->stop();
+    showStone();
+}
+
+void BoxMng::LastOpenCheck() {
+    if (Stone == 1 && No >= 0 && No < static_cast<int>(GmMng::recOpenBox.size())) GmMng::recOpenBox[No] = 1;
+    if (GmMng* m = manage.get()) m->OpenCntCtr();
+}
+
+}  // namespace tr

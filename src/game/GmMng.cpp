@@ -1,0 +1,282 @@
+#include "game/GmMng.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "game/BoxMng.h"
+#include "platform/Prefs.h"
+#include "platform/Screenshot.h"
+#include "progress/DataMng.h"
+#include "progress/ResultMng.h"
+#include "screens/Functions.h"
+#include "screens/UiMng.h"
+
+namespace tr {
+
+TR_COMPONENT(GmMng) {
+    c.field("ResultScene", &GmMng::ResultScene);
+    c.field("TambleObj", &GmMng::TambleObj);
+    c.field("Tambles", &GmMng::Tambles);
+    c.field("InfoBoard", &GmMng::InfoBoard);
+    c.field("InfoText", &GmMng::InfoText);
+    c.field("InfoSprite", &GmMng::InfoSprite);
+    c.field("TurnObj", &GmMng::TurnObj);
+    c.field("TurnSprite", &GmMng::TurnSprite);
+    c.field("BackImage", &GmMng::BackImage);
+    c.field("Boxes", &GmMng::Boxes);
+    c.field("ScrObj", &GmMng::ScrObj);
+    c.field("ScrDigsP", &GmMng::ScrDigsP);
+    c.field("ScrDigsE", &GmMng::ScrDigsE);
+    c.field("colors", &GmMng::colors);
+    c.method("Init", &GmMng::Init);
+    c.method("SetCtr", &GmMng::SetCtr);
+    c.method("OpenCntCtr", &GmMng::OpenCntCtr);
+    c.routine("EnemyAI2", &GmMng::EnemyAI2);
+    c.routine("EndCtr", &GmMng::EndCtr);
+}
+
+namespace {
+
+int prefInt(const char* key, int def) {
+    PrefStore* p = services().prefs;
+    return p ? p->getInt(key, def) : def;
+}
+
+int decimalLength(int v) { return static_cast<int>(std::to_string(v).size()); }
+
+}  // namespace
+
+GmMng::GmMng() {
+    // Strength 1: corners, then two in from a corner on the edge, the inner diagonal,
+    // the middle edges, the centre block, and the cells that hand a corner away last.
+    EvaluatN = {
+        {0, 7, 56, 63, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
+        {2, 5, 16, 23, 40, 47, 58, 61, 99, 99, 99, 99, 99, 99, 99, 99},
+        {18, 21, 42, 45, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
+        {3, 4, 24, 31, 32, 39, 59, 60, 99, 99, 99, 99, 99, 99, 99, 99},
+        {19, 20, 26, 27, 28, 29, 34, 35, 36, 37, 43, 44, 99, 99, 99, 99},
+        {10, 11, 12, 13, 17, 22, 25, 30, 33, 38, 41, 46, 50, 51, 52, 53},
+        {1, 6, 8, 15, 48, 55, 57, 62, 99, 99, 99, 99, 99, 99, 99, 99},
+        {9, 14, 49, 54, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
+    };
+    // Strength 2: the inner diagonal ranks with the edge cells, and the middle edges
+    // merge with the centre block.
+    EvaluatH = {
+        {0, 7, 56, 63, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
+        {2, 5, 16, 18, 21, 23, 40, 42, 45, 47, 58, 61, 99, 99, 99, 99, 99, 99, 99, 99},
+        {3, 4, 19, 20, 24, 26, 27, 28, 29, 31, 32, 34, 35, 36, 37, 39, 43, 44, 59, 60},
+        {10, 11, 12, 13, 17, 22, 25, 30, 33, 38, 41, 46, 50, 51, 52, 53, 99, 99, 99, 99},
+        {1, 6, 8, 15, 48, 55, 57, 62, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
+        {9, 14, 49, 54, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
+    };
+}
+
+void GmMng::Awake() {
+    mng = this;
+    cells_.clear();
+    for (auto& b : Boxes) cells_.emplace_back(b ? b->getComponent<BoxMng>() : nullptr);
+    if (Boxes.size() != 64) logLine("GmMng: the board has " + std::to_string(Boxes.size()) + " cells, not 64");
+
+    if (prefInt("setBgmFlag", 0) == 0 && DataMng::mainBgm) DataMng::mainBgm->setVolume(0.6f);
+    setCnt = 0;
+    if (BackImage) {
+        SpriteRef pic = world().assets().resourceSprite(std::to_string(stgNo));
+        if (!pic) logLine("GmMng: no stage picture resources/" + std::to_string(stgNo));
+        if (auto* r = BackImage->getComponent<SpriteRenderer>()) r->sprite = pic;
+    }
+    Lv = prefInt("setStageLv", 1);
+    for (int k = 0; k < 2; ++k)
+        if (k < static_cast<int>(ScrObj.size()) && ScrObj[k]) ScrObjPosi[k] = ScrObj[k]->transform.localPosition;
+    score = {2, 2};
+    randomTamble();
+    turn = true;
+    pFlag = false;
+    enemyBox.clear();
+    moveTaken = false;
+    gameOver = false;
+}
+
+void GmMng::OnDestroy() {}
+
+BoxMng* GmMng::box(int n) const {
+    if (n < 0 || n >= static_cast<int>(cells_.size())) return nullptr;
+    return cells_[n].get();
+}
+
+void GmMng::randomTamble() {
+    if (!TambleObj || Tambles.empty()) return;
+    if (auto* r = TambleObj->getComponent<SpriteRenderer>())
+        r->sprite = Tambles[randomRange(0, static_cast<int>(Tambles.size()))];
+}
+
+void GmMng::showNotice(int which) {
+    if (InfoText && which < static_cast<int>(InfoSprite.size())) InfoText->sprite = InfoSprite[which];
+    if (InfoBoard) InfoBoard->setActive(true);
+}
+
+void GmMng::Init() {
+    setCnt = 0;
+    score = {0, 0};
+    turn = !turn;
+    if (TurnObj) TurnObj->sprite = nullptr;
+    if (InfoBoard && InfoBoard->activeSelf()) {
+        InfoBoard->setActive(false);
+        randomTamble();
+        if (TambleObj) TambleObj->setActive(true);
+    }
+    if (turn)
+        pFlag = false;
+    else
+        enemyBox.clear();
+    moveTaken = false;
+    for (int i = 0; i < 64; ++i)
+        if (BoxMng* b = box(i)) b->InstCheck();
+}
+
+void GmMng::showScore() {
+    for (int k = 0; k < 2 && k < static_cast<int>(ScrObj.size()); ++k) {
+        if (!ScrObj[k]) continue;
+        Vec3 p = ScrObjPosi[k];
+        // Two digits sit to the right of where one digit stands, so the pair stays centred.
+        if (decimalLength(score[k]) != 1) p.x += 0.18f;
+        ScrObj[k]->transform.localPosition = p;
+    }
+    Functions::DispNumber(score[0], 2, ScrDigsP, {}, UiMng::bigNums);
+    Functions::DispNumber(score[1], 2, ScrDigsE, {}, UiMng::bigNums);
+}
+
+void GmMng::SetCtr() {
+    if (++setCnt != 64) return;
+    showScore();
+
+    if ((!pFlag && enemyBox.empty()) || score[0] + score[1] == 64) {
+        if (TurnObj) TurnObj->sprite = nullptr;
+        if (TambleObj) TambleObj->setActive(false);
+        showNotice(1);
+        gameOver = true;
+        setCnt = 0;
+        recOpenBox = std::vector<int>(64, 0);
+        for (int i = 0; i < 64; ++i)
+            if (BoxMng* b = box(i)) b->LastOpenCheck();
+        return;
+    }
+
+    if (turn) {
+        if (TurnObj && !TurnSprite.empty()) TurnObj->sprite = TurnSprite[0];
+        if (!pFlag) {
+            if (TambleObj) TambleObj->setActive(false);
+            showNotice(0);
+            invoke("Init", 1.0);
+            logLine("Now");
+        }
+        return;
+    }
+
+    if (TurnObj && TurnSprite.size() > 1) TurnObj->sprite = TurnSprite[1];
+    if (!enemyBox.empty()) {
+        startRoutine("EnemyAI2");
+    } else {
+        if (TambleObj) TambleObj->setActive(false);
+        showNotice(0);
+        invoke("Init", 1.0);
+    }
+}
+
+void GmMng::ColorCtr(Object* go) {
+    bool showOpened = prefInt("setOpenMode", 1) == 0;
+    const auto& open = DataMng::openPoint;
+    bool stageOk = stgNo >= 0 && stgNo < static_cast<int>(open.size());
+    for (int i = 0; i < 64; ++i) {
+        BoxMng* b = box(i);
+        if (!b) continue;
+        if (showOpened && stageOk && b->No >= 0 && b->No < 64 && open[stgNo][b->No] == 1 && !colors.empty())
+            b->setTint(colors[0].toColor());
+        else
+            b->setTint(Color{1, 1, 1, 1});
+    }
+    if (!go) return;
+    if (auto* b = go->getComponent<BoxMng>()) b->TurnCheck();
+}
+
+Routine GmMng::EnemyAI2() {
+    co_await seconds(0.5);
+    if (!enemyBox.empty()) enemyBox.pop_back();
+
+    std::vector<int> a;
+    size_t pos = 0;
+    while (pos <= enemyBox.size()) {
+        size_t comma = enemyBox.find(',', pos);
+        if (comma == std::string::npos) comma = enemyBox.size();
+        int v = 0;
+        auto [end, ec] = std::from_chars(enemyBox.data() + pos, enemyBox.data() + comma, v);
+        if (ec == std::errc() && end == enemyBox.data() + comma) a.push_back(v);
+        pos = comma + 1;
+    }
+    if (a.empty()) {
+        logLine("EnemyAI2: no candidate in \"" + enemyBox + "\"");
+        co_return;
+    }
+
+    // Sattolo's shuffle: every entry leaves its place, so at strength 0 the first listed
+    // candidate is never the one chosen.
+    const int n = static_cast<int>(a.size());
+    for (int i = 0; i + 1 < n; ++i) std::swap(a[i], a[randomRange(i + 1, n)]);
+
+    int target = a[0];
+    bool fromTable = false;
+    const std::vector<std::vector<int>>* table = Lv == 1 ? &EvaluatN : Lv == 2 ? &EvaluatH : nullptr;
+    if (table) {
+        for (const auto& row : *table) {
+            for (int v : row)
+                if (std::find(a.begin(), a.end(), v) != a.end()) {
+                    target = v;
+                    fromTable = true;
+                    break;
+                }
+            if (fromTable) break;
+        }
+    }
+    if (!fromTable) logLine("Null !! " + enemyBox);
+
+    if (target >= 0 && target < static_cast<int>(Boxes.size()) && Boxes[target])
+        world().sendMessage(Boxes[target].get(), "EnemyInst");
+}
+
+void GmMng::OpenCntCtr() {
+    if (++setCnt == 64) startRoutine("EndCtr");
+}
+
+std::string GmMng::resultShotName() {
+    switch (services().device.platform) {
+        case Platform::Android: return "screenshotR.png";
+        case Platform::IPhone: return "../Library/Caches/screenshotR.png";
+        default: return resultShotPath();
+    }
+}
+
+std::string GmMng::resultShotPath() {
+    const auto& d = services().device;
+    const std::string& dir = d.platform == Platform::IPhone ? d.cacheDir : d.dataDir;
+    return dir.empty() ? std::string("screenshotR.png") : dir + "/screenshotR.png";
+}
+
+Routine GmMng::EndCtr() {
+    ResultMng::GameScene = ObjRef(&object());
+    co_await seconds(1.0);
+
+    showNotice(2);
+    if (Screenshooter* shots = services().screenshots)
+        shots->capture(resultShotName());
+    else
+        logLine("GmMng: no screenshot service; the result share has no picture");
+    if (Object* bgm = DataMng::mainBgmObj.get())
+        audioTo(*bgm, {{"volume", 0.0}, {"time", 1.0}, {"easeType", "linear"}});
+
+    co_await seconds(1.0);
+    if (ResultScene)
+        world().instantiate(ResultScene.name);
+    else
+        logLine("GmMng: no result screen template set");
+}
+
+}  // namespace tr

@@ -1,0 +1,61 @@
+#include "screens/Functions.h"
+
+#include <memory>
+
+namespace tr {
+
+namespace {
+
+void drawDigits(int score, int digit, const Functions::Places& renderers, const std::vector<SpriteRef>& sprites,
+                bool zeros) {
+    if (digit <= 0) return;
+    // A broken digit set or too few places is a set-up mistake; draw nothing rather than
+    // read past the lists.
+    if (sprites.size() < 10) {
+        logLine("DispNumber: the digit set has " + std::to_string(sprites.size()) + " sprites, not 10");
+        return;
+    }
+    if (score < 0) score = 0;
+    const int len = static_cast<int>(std::to_string(score).size());
+    int rest = score;  // score / 10^i
+    for (int i = 0; i < digit; ++i, rest /= 10) {
+        if (i >= static_cast<int>(renderers.size())) {
+            logLine("DispNumber: " + std::to_string(digit) + " places asked, " + std::to_string(renderers.size()) +
+                    " renderers given");
+            return;
+        }
+        const int d = rest % 10;
+        SpriteRenderer* r = renderers[i].get();
+        if (!r) continue;
+        r->sprite = sprites[d];
+        if (i >= 1 && d == 0 && i >= len - 1) r->sprite = zeros ? sprites[0] : nullptr;
+    }
+}
+
+}  // namespace
+
+void Functions::DispNumber(int score, int digit, const Places& renderers, const Places&,
+                           const std::vector<SpriteRef>& sprites) {
+    drawDigits(score, digit, renderers, sprites, false);
+}
+
+void Functions::DispNumberZero(int score, int digit, const Places& renderers, const Places&,
+                               const std::vector<SpriteRef>& sprites) {
+    drawDigits(score, digit, renderers, sprites, true);
+}
+
+SpriteRef Functions::ReadTexture(const std::string& path, int width, int height) {
+    int w = 0, h = 0;
+    if (!readPngSize(path, w, h)) {
+        logLine("ReadTexture: cannot read a PNG picture from " + path);
+        return nullptr;
+    }
+    auto s = std::make_shared<Sprite>();
+    s->name = path;
+    s->file = path;
+    s->pixelWidth = width > 0 ? width : w;
+    s->pixelHeight = height > 0 ? height : h;
+    return s;
+}
+
+}  // namespace tr
