@@ -319,16 +319,17 @@ def select():
     # the stage label, count digits and completion button
     w, h = 296, 222
     defs = lin('tf', '#FFFBEF', '#F1DBAB')
-    body = (f'<rect x="3" y="8" width="{w-6}" height="{h-10}" rx="20" fill="#000000" opacity="0.18"/>'
-            f'<path fill-rule="evenodd" fill="url(#tf)" stroke="{C["wood"]}" stroke-width="4" '
-            f'd="M23,4 L{w-23},4 Q{w-3},4 {w-3},24 L{w-3},{h-24} Q{w-3},{h-6} {w-23},{h-6} L23,{h-6} Q3,{h-6} 3,{h-24} L3,24 Q3,4 23,4 Z '
-            f'M12,14 L12,206 L204,206 L204,14 Z"/>'
+    shape = (f'M23,4 L{w-23},4 Q{w-3},4 {w-3},24 L{w-3},{h-24} Q{w-3},{h-6} {w-23},{h-6} L23,{h-6} Q3,{h-6} 3,{h-24} L3,24 Q3,4 23,4 Z '
+             f'M12,14 L12,206 L204,206 L204,14 Z')
+    # the shadow is frame-shaped too, so the thumbnail seen through the window is not darkened
+    body = (f'<path fill-rule="evenodd" d="{shape}" fill="#000000" opacity="0.18" transform="translate(0 4)"/>'
+            f'<path fill-rule="evenodd" fill="url(#tf)" stroke="{C["wood"]}" stroke-width="4" d="{shape}"/>'
             f'<rect x="10.5" y="12.5" width="195" height="195" rx="3" fill="none" stroke="{C["wood_d"]}" stroke-width="3"/>')
     body += f'<rect x="214" y="84" width="72" height="40" rx="12" fill="{C["wood"]}" opacity="0.14"/>'
     body += text(250, 144, '/64', 18, C['ink2'], weight=0.6)
     put('art/select/tile_frame', w, h, body, defs,
-        'stage select: tile frame; thumbnail window 192x192 (centre offset -42,+1), label badge at (+102,-66), '
-        'count digits in the box at (+102,+7), completion button at (+102,+70)')
+        'stage select: tile frame; thumbnail window 192x192 (centre offset -42,-1), label badge at (+102,-66), '
+        'count digits in the box at (+102,-7), completion button at (+102,+70)')
     # one cover square = 1/8 of the thumbnail window
     o, d = tile_base('cv')
     put('art/select/cover', 24, 24, g(o, s=24 / 72), d, 'stage select: cover square over the thumbnail')
@@ -424,10 +425,10 @@ def title():
     body = ''
     for i in range(8):
         a = i * 45
-        body += g(leaf_shape(26, 9, C['leaf'] if i else C['orange'], C['leaf_d'] if i else '#B8621E', 2),
-                  48 + 30 * math.cos(math.radians(a)), 48 + 30 * math.sin(math.radians(a)),
+        body += g(leaf_shape(20, 8, C['leaf'] if i else C['orange'], C['leaf_d'] if i else '#B8621E', 2),
+                  48 + 24 * math.cos(math.radians(a)), 48 + 24 * math.sin(math.radians(a)),
                   rot=a + 90, extra=f'opacity="{1 - i*0.1:.2f}"')
-    body += acorn(48, 50, 1.3)
+    body += acorn(48, 50, 1.1)
     put('art/title/loading', 96, 96, body, '', 'title: loading indicator')
     body = text(150, 30, 'よみこみちゅう…', 24, '#FFFFFF', C['leaf_dd'], ow=6)
     put('art/title/loading_text', 300, 44, body, '', 'title: loading caption')
@@ -646,6 +647,9 @@ character stay consistent: edit the script and rerun it rather than the SVG.
 
     python3 assets/art/_gen/sprites.py    # UI sprites, how-to pages, this README
     python3 assets/art/_gen/pictures.py   # assets/resources/0..15.svg
+
+Offsets given below are in design px from the sprite's centre, x to the right and y
+downwards (as in the SVG); a world position is offset / 100 with y flipped.
 
 Design frame: 640 design px wide, 1136 tall on a 9:16 phone; backgrounds are 640x1400 so
 that they also cover 9:19.5 screens. The board is 8 x 8 cells of 72 px (576 x 576).
