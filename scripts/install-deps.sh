@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang
-  librsvg2-bin fonts-ipafont-gothic imagemagick sox
+  librsvg2-bin fonts-ipafont-gothic imagemagick sox libsox-fmt-base pngquant
   xvfb xdotool x11-utils
 )
 
