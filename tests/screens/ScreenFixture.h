@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/Audio.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
 
@@ -37,6 +38,7 @@ protected:
         svc.analytics = &analytics;
         svc.tracking = &tracking;
         svc.webViews = &webViews;
+        svc.audio = &audio;
         setServices(&svc);
         world = std::make_unique<World>();
         world->setAssets(std::make_shared<AssetStore>(std::string(TR_BINARY_DIR) + "/assets"));
@@ -80,6 +82,7 @@ protected:
     RecordingShareSheet share;
     RecordingAnalytics analytics;
     ScriptedTrackingAndReview tracking;
+    SilentAudio audio;
     RecordingWebViewFactory webViews;
     std::unique_ptr<World> world;
 };

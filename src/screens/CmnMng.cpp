@@ -1,0 +1,67 @@
+#include "screens/CmnMng.h"
+
+#include "platform/Paths.h"
+#include "platform/Prefs.h"
+#include "screens/Functions.h"
+
+namespace tr {
+
+TR_COMPONENT(CmnMng) {
+    c.method("makeUUIDmock", &CmnMng::makeUUIDmock);
+    c.method("Analytics", &CmnMng::Analytics);
+}
+
+std::string CmnMng::analyticsAppName(Platform platform, const std::string& version) {
+    const char* word = platform == Platform::Android ? "And" : platform == Platform::IPhone ? "iOS" : "PC";
+    return std::string("タンブルリバーシ_") + word + "_" + version;
+}
+
+void CmnMng::Awake() {
+    analyticsClient = services().analytics;
+    PrefStore* prefs = services().prefs;
+    if (prefs && prefs->hasKey("setUUIDmock")) {
+        UUID = prefs->getString("setUUIDmock");
+        Analytics();
+    } else {
+        makeUUIDmock();
+    }
+    if (prefs && !prefs->hasKey("setBgmFlag")) prefs->setInt("setBgmFlag", 0);
+}
+
+void CmnMng::OnEnable() { mng = this; }
+
+void CmnMng::makeUUIDmock() {
+    Functions::makeUUID();
+    if (PrefStore* prefs = services().prefs) {
+        prefs->setString("setUUIDmock", UUID);
+        // Written at once: the identifier must survive even a crash in the first frame.
+        prefs->save();
+    }
+    Analytics();
+}
+
+void CmnMng::Analytics() {
+    if (!analyticsClient) return;
+    const std::string& version = services().device.appVersion;
+    const std::string name = analyticsAppName(services().device.platform, version);
+    analyticsClient->startVisit(name, version);
+    analyticsClient->screenView(name + " | StartUp");
+    analyticsClient->endVisit();
+}
+
+void CmnMng::Update() {
+    // Android's back key leaves the app from any screen.
+    if (services().device.platform == Platform::Android && world().backKeyPressed()) {
+        services().quitRequested = true;
+        world().quit();
+    }
+}
+
+void CmnMng::OnApplicationQuit() {
+    const std::string& cache = services().device.cacheDir;
+    if (cache.empty()) return;
+    removeFile(joinPath(cache, "screenshotR.png"));
+    removeFile(joinPath(cache, "screenshotC.png"));
+}
+
+}  // namespace tr
