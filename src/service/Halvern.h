@@ -1,16 +1,108 @@
 // The maker's start-up service module: country, common info, properties and news,
-// and the alerts they lead to.
+// and the alerts they lead to; also the tracking reminder and the store review prompt.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/Engine.h"
+#include "platform/Http.h"
 
 namespace tr {
+
+class HVWebViewMng;
 
 class Halvern : public Component {
 public:
     static inline CompRef<Halvern> mng;
-    // Starts the start-up checks (called at the end of the screen manager's set-up).
+    static inline CompRef<HVWebViewMng> webviewMng;
+    // Device facts the server adds to; they only grow.
+    static inline std::vector<std::string> iPadModelList{"iPad8", "iPad13", "iPad14"};
+    static inline std::vector<Vec2> iPhoneList{{1125, 2436}, {828, 1792},  {1242, 2688}, {1080, 2340},
+                                               {1170, 2532}, {1284, 2778}, {1080, 2338}};
+    static inline std::string AppID;
+    static inline std::string Version;
+    static inline std::string ReviewVer = "0.0.0";
+    static inline bool MaintenanceFlag = false;
+    // When above zero, replaces `timeOut` for every request (seconds). Tests shorten the
+    // wait with it; the shipped game leaves it at zero.
+    static inline double timeOutOverride = 0;
+
+    // --- settings, set with the object ---------------------------------------------
+    // The build's settings (Bundle and Path of the app settings) replace these when set.
+    std::string Bundle;
+    std::string Path;
+    CompRef<Canvas> canvas;
+    CompRef<BoxCollider2D> boxCollider;
+    ObjRef BackgroundObj;
+    ObjRef WebViewObj;
+    int timeOut = 60;
+    int RequirePlayCount = 5;
+    int AttDefCheckCount = 5;
+    int AttMaxCheckCount = 10;
+
+    ObjRef AlertObj, AlertNetwork, AlertMaintenance, AlertUpdate, AlertNews, AlertAtt;
+    CompRef<Text> NetworkIndex, NetworkDiscript, NetworkLink;
+    CompRef<Text> MaintenanceIndex, MaintenanceDiscript, MaintenanceLink;
+    CompRef<Text> UpdateIndex, UpdateDiscript, UpdateLink;
+    CompRef<Text> NewsIndex, NewsDiscript, NewsCheck, NewsClose;
+    ObjRef NewsDiscriptObj, NewsCheckObj, NewsCloseObj;
+    CompRef<Text> AttIndex, AttDiscript, AttAppName, AttCaution, AttAllow, AttExtend, AttNotAllow;
+
+    // --- state of the check sequence (public for the host and for tests) ------------
+    std::string OS = "Android";
+    bool NonNetworkFlag = false;
+    bool UpdateFlag = false;
+    bool NewsFlag = false;
+    bool NewsLinkFlag = false;
+    std::string LinkURL;
+    // How often the sequence handed over to the title screen.
+    int processContinueCount = 0;
+
+    void OnEnable() override;
+
+    // Start-up checks.
     void Init();
+    Routine CountryCode();
+    Routine GetCommonInfo();
+    Routine GetProperty();
+    Routine GetNortification();
+    void ProcessContinue();
+
+    // Alerts.
+    void ShowAlertModal(const std::string& type);
+    Routine ShowAlert();
+    void TextLocarize();
+    void ButtonControl(const std::string& type);
+    void OnClose();
+    Routine OnCloseEnd();
+
+    // Tracking reminder and store review.
+    void RequestATT();
+    void CheckATT();
+    void RequestReview();
+    Routine RequestReviewAndroid(int cnt);
+
+    // Reply checks, shared with the tests: each gives false for a reply of another shape.
+    struct DeviceEntries {
+        std::vector<std::string> iPadModels;
+        std::vector<Vec2> iPhoneSizes;
+    };
+    static bool readCommonInfo(const std::string& body, DeviceEntries& out);
+    // `update` := the server's version is newer. False when the two can't be compared
+    // (a non-numeric part, or a server version with fewer parts than the installed one).
+    static bool compareVersions(const std::string& installed, const std::string& server, bool& update);
+
+private:
+    double requestTimeOut() const;
+    // Sends one POST of the sequence to the service server.
+    std::shared_ptr<HttpRequest> send(const std::string& mode, const FormFields& fields);
+    // Waits for the request; one that the client never completes is failed after its
+    // time-out and a margin, so that the sequence always ends.
+    detail::WaitAwaiter done(const std::shared_ptr<HttpRequest>& r) const;
+    static void failIfUnfinished(const std::shared_ptr<HttpRequest>& r);
+    void hideAlerts();
+    bool japanese() const;
 };
 
 }  // namespace tr

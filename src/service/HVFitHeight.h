@@ -1,0 +1,27 @@
+// Grows a box's height with the text inside it: the news alert's description box takes
+// as many lines as the server's notice needs.
+#pragma once
+
+#include <string_view>
+
+#include "platform/Engine.h"
+
+namespace tr {
+
+class HVFitHeight : public Component {
+public:
+    CompRef<Text> Target;
+    float minHeight = 0;
+    float maxHeight = 400;
+    float padding = 8;
+    float lineSpacing = 1.3f;  // line height as a multiple of the font size
+
+    void Update() override { fit(); }
+    void fit();
+
+    // Lines `text` takes at `fontSize` in a box `width` wide (canvas units), wrapping
+    // at the box edge; CJK characters count a full font size wide, others about half.
+    static int estimateLines(std::string_view text, int fontSize, float width);
+};
+
+}  // namespace tr
