@@ -3,7 +3,7 @@
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
 #include "progress/ResultMng.h"
-#include "sharing/Links.h"
+#include "screens/Links.h"
 
 namespace tr {
 
@@ -23,7 +23,9 @@ void ResultMenu::OnTap() {
         world().destroy(ResultMng::GameScene);
         world().destroy(InstGmObj);
     } else if (name == "HalvernBtn") {
-        if (services().device.platform != Platform::IPhone) services().opener->open(appListAddress(services().config));
+        // Empty on iPhone, where the button does nothing.
+        std::string address = appListAddress(services().device.platform, services().config.appListUrl);
+        if (!address.empty()) services().opener->open(address);
     } else if (name == "MenuBtn") {
         // Showing the stage select again refreshes its tiles with the new progress.
         if (Object* sel = GmMng::SelectScene.get()) sel->setActive(true);

@@ -3,7 +3,7 @@
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
 #include "progress/DataMng.h"
-#include "progress/StageDigits.h"
+#include "screens/Functions.h"
 #include "screens/UiMng.h"
 
 namespace tr {
@@ -47,7 +47,7 @@ void ResultMng::ShowCount(int count, ObjRef& group, Vec3& startPos, std::vector<
         // The digits are laid out for one place; a second place needs the group nudged right.
         if (std::to_string(count).size() == 2) g->setWorldPosition({startPos.x + 0.21f, startPos.y, startPos.z});
     }
-    dispCount(count, digits, UiMng::bigNums);
+    Functions::DispNumber(count, 2, digits, {}, UiMng::bigNums);
 }
 
 std::string ResultMng::RecordText(const std::vector<int>& flags) {

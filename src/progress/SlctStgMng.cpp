@@ -3,7 +3,7 @@
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
 #include "progress/DataMng.h"
-#include "progress/StageDigits.h"
+#include "screens/Functions.h"
 #include "screens/UiMng.h"
 
 namespace tr {
@@ -43,7 +43,7 @@ void SlctStgMng::OnEnable() {
         }
     if (cnt > 9)
         if (Object* g = DigsObj.get()) g->setWorldPosition(DigsObjPosi);
-    dispCount(cnt, Digs, UiMng::smlNums);
+    Functions::DispNumber(cnt, 2, Digs, {}, UiMng::smlNums);
 }
 
 void SlctStgMng::OnTap() {

@@ -12,7 +12,8 @@ Routine ResultMenu::ShareCtr() {
     // The stored count already holds this game's squares: the merge ran when the screen opened.
     const int openCnt = services().prefs->getInt("recOpenCnt" + std::to_string(stage));
     const std::string message = resultShareMessage(stage, GmMng::score[0], GmMng::score[1], openCnt);
-    const std::string image = resultShotPath(services().device);
+    // Where the end of the game put its screenshot.
+    const std::string image = GmMng::resultShotPath();
     co_await seconds(0.5);
     if (services().share) services().share->share(message, services().config.shareLink, image);
     CmnMng::processFlag = false;

@@ -1,7 +1,5 @@
 #include "sharing/ShareText.h"
 
-#include "platform/Paths.h"
-
 namespace tr {
 
 namespace {
@@ -18,24 +16,6 @@ std::string resultShareMessage(int stage, int player, int opponent, int openCnt)
 
 std::string compShareMessage(int stage) {
     return "タンブルのリバーシ【ステージ" + std::to_string(stage + 1) + "】コンプリート！ #もりのタンブル #Tamble #TambleReversi";
-}
-
-// On a desktop the result screenshot goes to the cache folder, which the shell clears at
-// quit, by an absolute path.
-std::string resultShotCaptureName(const DeviceInfo& d) {
-    switch (d.platform) {
-        case Platform::Android: return "screenshotR.png";
-        case Platform::IPhone: return "../Library/Caches/screenshotR.png";
-        default: return joinPath(d.cacheDir, "screenshotR.png");
-    }
-}
-
-std::string resultShotPath(const DeviceInfo& d) {
-    switch (d.platform) {
-        case Platform::Android: return d.dataDir + "/screenshotR.png";
-        case Platform::IPhone: return d.cacheDir + "/screenshotR.png";
-        default: return joinPath(d.cacheDir, "screenshotR.png");
-    }
 }
 
 std::string compShotCaptureName(const DeviceInfo& d) {

@@ -1,4 +1,5 @@
-// What the two shares hand the share sheet: the message and the screenshot's path.
+// What the two shares hand the share sheet: the messages, and the completion share's
+// screenshot (the result's is the game's, GmMng::resultShotPath).
 #pragma once
 
 #include <string>
@@ -13,10 +14,6 @@ std::string resultShareMessage(int stage, int player, int opponent, int openCnt)
 // A complete stage's picture.
 std::string compShareMessage(int stage);
 
-// The result screenshot, taken when the game ends: the name handed to the screen capture
-// and where the file then lies.
-std::string resultShotCaptureName(const DeviceInfo& device);
-std::string resultShotPath(const DeviceInfo& device);
 // The completed picture's screenshot; both empty where no capture is made (desktop).
 std::string compShotCaptureName(const DeviceInfo& device);
 std::string compShotPath(const DeviceInfo& device);

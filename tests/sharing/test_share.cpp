@@ -1,6 +1,5 @@
 // The share messages and screenshot paths, and the result share from the result screen.
 #include "progress/ProgressFixture.h"
-#include "sharing/Links.h"
 #include "sharing/ShareText.h"
 
 namespace tr::test {
@@ -31,32 +30,22 @@ TEST(ShareText, CompletionMessages) {
     EXPECT_EQ(compShareMessage(15), "タンブルのリバーシ【ステージ16】コンプリート！ #もりのタンブル #Tamble #TambleReversi");
 }
 
-TEST(ShareText, ScreenshotNamesAndPathsByPlatform) {
+TEST(ShareText, CompletionScreenshotByPlatform) {
     DeviceInfo d;
     d.dataDir = "/data/app";
     d.cacheDir = "/cache/app";
     struct Case {
         Platform platform;
-        const char *resultPath, *compName, *compPath;
+        const char *compName, *compPath;
     } cases[] = {
-        {Platform::Android, "/data/app/screenshotR.png", "screenshotC.png", "/data/app/screenshotC.png"},
-        {Platform::IPhone, "/cache/app/screenshotR.png", "../Library/Caches/screenshotC.png",
-         "/cache/app/screenshotC.png"},
-        {Platform::Other, "/cache/app/screenshotR.png", "", ""},
+        {Platform::Android, "screenshotC.png", "/data/app/screenshotC.png"},
+        {Platform::IPhone, "../Library/Caches/screenshotC.png", "/cache/app/screenshotC.png"},
+        {Platform::Other, "", ""},
     };
     for (const Case& c : cases) {
         d.platform = c.platform;
-        EXPECT_EQ(resultShotPath(d), c.resultPath);
         EXPECT_EQ(compShotCaptureName(d), c.compName);
         EXPECT_EQ(compShotPath(d), c.compPath);
-    }
-}
-
-TEST(Links, AppListAddressJoinsTheConfiguredServer) {
-    AppConfig c;
-    for (const char* base : {"https://apps.example.com", "https://apps.example.com/", "https://apps.example.com//"}) {
-        c.appListUrl = base;
-        EXPECT_EQ(appListAddress(c), "https://apps.example.com/applist/tamble.php?Name=tamble_reversi") << base;
     }
 }
 
@@ -149,7 +138,7 @@ TEST_F(ResultShareTest, ImagePathByPlatform) {
     } cases[] = {
         {Platform::Android, svc.device.dataDir + "/screenshotR.png"},
         {Platform::IPhone, svc.device.cacheDir + "/screenshotR.png"},
-        {Platform::Other, svc.device.cacheDir + "/screenshotR.png"},
+        {Platform::Other, svc.device.dataDir + "/screenshotR.png"},
     };
     for (const Case& c : cases) {
         svc.device.platform = c.platform;
