@@ -145,7 +145,8 @@ struct GameWorld {
     }
     bool routineLive(const std::string& name) const {
         for (auto& r : world->liveRoutineNames())
-            if (r == name) return true;
+            if (r.size() >= name.size() + 2 && r.compare(r.size() - name.size() - 2, std::string::npos, ": " + name) == 0)
+                return true;
         return false;
     }
 };
