@@ -323,12 +323,13 @@ void App::shutdown() {
 
 void App::advanceScript(const std::vector<ScriptCommand>& script) {
     World& w = *d_->world;
-    while (pc_ < script.size() && !ended()) {
+    while (!ended()) {
         if (waiting_) {
             // A wait runs at least the frame that delivers the taps before it.
             if (w.time() < waitEnd_ - 1e-9 || inputPending_) return;
             waiting_ = false;
         }
+        if (pc_ >= script.size()) return;
         const ScriptCommand& c = script[pc_];
         switch (c.kind) {
         case ScriptCommand::Wait:

@@ -1,0 +1,330 @@
+// The program around the game: command line, settings, boot, services, screenshots,
+// the preference flush, restarts and the audio fallback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/App.h"
+#include "app/CommandLine.h"
+#include "platform/Paths.h"
+#include "platform/Reflect.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlScreenshot.h"
+#include "support/AppHarness.h"
+
+namespace tr {
+
+// Counts quits and sets a preference when asked, to see both survive a restart.
+class QuitProbe : public Component {
+public:
+    static int& quits() {
+        static int n = 0;
+        return n;
+    }
+    void OnApplicationQuit() override { ++quits(); }
+    void Remember() { services().prefs->setInt("probeValue", 42); }
+};
+TR_COMPONENT(QuitProbe) { c.method("Remember", &QuitProbe::Remember); }
+
+namespace {
+
+using test::AppHarness;
+using test::TempAssets;
+
+Json probeBoot() {
+    return {{"name", "Boot"},
+            {"components", Json::array({{{"type", "QuitProbe"}}})},
+            {"children",
+             Json::array({{{"name", "Main Camera"},
+                           {"position", {0, 0, -10}},
+                           {"components", Json::array({{{"type", "Camera"}, {"orthographicSize", 5.68}}})}}})}};
+}
+
+int runWith(std::vector<std::string> args) {
+    args.insert(args.begin(), "tamble-reversi");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return runApp(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLine, ReadsEveryOption) {
+    AppOptions o;
+    std::string err;
+    ASSERT_TRUE(parseCommandLine({"--headless", "--script", "s.txt", "--data-dir", "/d", "--cache-dir", "/c",
+                                  "--screen", "720x1280", "--model", "Pixel 7", "--platform", "ios", "--language",
+                                  "en", "--service-url", "http://a", "--site-url", "http://b", "--seed", "7",
+                                  "--log", "l.txt", "--config", "c.json", "--assets=/as"},
+                                 o, err))
+        << err;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.script, "s.txt");
+    EXPECT_EQ(o.dataDir, "/d");
+    EXPECT_EQ(o.cacheDir, "/c");
+    EXPECT_EQ(o.screenWidth, 720);
+    EXPECT_EQ(o.screenHeight, 1280);
+    EXPECT_EQ(o.model, "Pixel 7");
+    EXPECT_EQ(o.platform, "ios");
+    EXPECT_EQ(o.language, "en");
+    EXPECT_EQ(o.serviceUrl, "http://a");
+    EXPECT_EQ(o.siteUrl, "http://b");
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.logFile, "l.txt");
+    EXPECT_EQ(o.configFile, "c.json");
+    EXPECT_EQ(o.assetDir, "/as");
+}
+
+TEST(CommandLine, RejectsBadInputWithExitStatus2) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"--script"},                  // value missing
+        {"--screen", "1080"},          // no height
+        {"--screen", "0x100"},
+        {"--screen", "10x10"},         // too small to show anything
+        {"--screen", "100x-5"},
+        {"--screen", "99999x99999"},
+        {"--platform", "windows"},
+        {"--language", "fr"},
+        {"--seed", "abc"},
+        {"--seed", "-1"},
+        {"--data-dir", ""},
+        {"stray"},
+    };
+    for (const auto& args : bad) {
+        AppOptions o;
+        std::string err;
+        EXPECT_FALSE(parseCommandLine(args, o, err)) << args[0];
+        EXPECT_FALSE(err.empty());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runWith(args), 2) << args[0];
+        std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find("tamble-reversi: "), std::string::npos) << out;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionEndAtOnce) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runWith({"--help"}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("--headless"), std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runWith({"--version", "--config", TR_BINARY_DIR "/config/app.json"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamble-reversi 1.0.0\n");
+}
+
+TEST(AppBoot, SettingsAndDeviceComeFromFileAndCommandLine) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    AppHarness h({"--assets", assets.dir(), "--service-url", "http://127.0.0.1:1", "--platform", "other",
+                  "--language", "en", "--screen", "720x1280", "--model", "TestPhone"});
+    const auto& c = h.services().config;
+    EXPECT_EQ(c.bundle, "com.halvern.tamblereversi");
+    EXPECT_EQ(c.path, "tamblereversi");
+    EXPECT_EQ(c.serviceUrl, "http://127.0.0.1:1") << "the command line wins";
+    EXPECT_EQ(c.siteUrl, "http://127.0.0.1:8765");
+    EXPECT_FALSE(c.shareLink.empty());
+    EXPECT_FALSE(c.storeUrl.empty());
+    const auto& d = h.services().device;
+    EXPECT_EQ(d.platform, Platform::Other);
+    EXPECT_EQ(d.language, "en");
+    EXPECT_EQ(d.appId, "com.halvern.tamblereversi");
+    EXPECT_EQ(d.appVersion, "1.0.0");
+    EXPECT_EQ(d.screenWidth, 720);
+    EXPECT_EQ(d.screenHeight, 1280);
+    EXPECT_EQ(h.world().screenWidth(), 720);
+    EXPECT_EQ(d.model, "TestPhone");
+    EXPECT_EQ(d.dataDir, h.dataDir());
+    EXPECT_EQ(d.cacheDir, h.cacheDir());
+    ASSERT_TRUE(d.localHour && d.utcHour);
+    EXPECT_GE(d.localHour(), 0);
+    EXPECT_LT(d.utcHour(), 24);
+    EXPECT_EQ(&services(), &h.services()) << "the app installs its services";
+    EXPECT_TRUE(h.world().virtualClock());
+    EXPECT_DOUBLE_EQ(h.world().step(), 1.0 / 60);
+}
+
+TEST(AppBoot, HeadlessDefaultsToAnAndroidPhoneScreen) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    AppHarness h({"--assets", assets.dir()});
+    EXPECT_EQ(h.services().device.platform, Platform::Android);
+    EXPECT_EQ(h.world().screenWidth(), 1080);
+    EXPECT_EQ(h.world().screenHeight(), 1920);
+}
+
+TEST(AppBoot, BrokenDataStopsWithAClearMessageAndStatus1) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", {{"name", "Boot"}, {"components", Json::array({{{"type", "NoSuchComponent"}}})}});
+    TempAssets fine;
+    fine.writeJson("scenes/Boot", probeBoot());
+    std::string badConfig = fine.dir() + "/bad.json";
+    std::ofstream(badConfig) << "{\"Bundle\": 5}";
+    std::string notJson = fine.dir() + "/notjson.json";
+    std::ofstream(notJson) << "{";
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--assets", assets.dir()}, "Boot"},
+        {{"--assets", fine.dir() + "/nothing-here"}, "no asset folder"},
+        {{"--assets", fine.dir(), "--config", fine.dir() + "/missing.json"}, "cannot read the settings"},
+        {{"--assets", fine.dir(), "--config", badConfig}, "\"Bundle\" must be a string"},
+        {{"--assets", fine.dir(), "--config", notJson}, "not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--headless", "--data-dir", fine.dir() + "/d", "--cache-dir", fine.dir() + "/c",
+                                         "--config", TR_BINARY_DIR "/config/app.json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runWith(args), 1) << c.message;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+TEST(AppServices, PreferencesReachTheDiskAtTheEndOfTheFrame) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    AppHarness h({"--assets", assets.dir()});
+    std::string file = h.dataDir() + "/prefs.json";
+    h.world().sendMessage(h.find("Boot"), "Remember");
+    EXPECT_TRUE(h.prefs().dirty());
+    h.frame();
+    EXPECT_FALSE(h.prefs().dirty());
+    auto text = readFile(file);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("probeValue"), std::string::npos);
+}
+
+TEST(AppServices, RestartQuitsTheNormalWayAndKeepsTheData) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    QuitProbe::quits() = 0;
+    AppHarness h({"--assets", assets.dir()});
+    h.world().sendMessage(h.find("Boot"), "Remember");  // not flushed by a frame: the quit writes it
+    h.restart();
+    EXPECT_EQ(QuitProbe::quits(), 1);
+    EXPECT_EQ(h.prefs().getInt("probeValue"), 42);
+    EXPECT_EQ(h.world().frameCount(), 0) << "a new world";
+    // Quitting twice runs the quit hooks once.
+    h.app().quit();
+    h.app().quit();
+    h.app().shutdown();
+    EXPECT_EQ(QuitProbe::quits(), 2);
+    EXPECT_TRUE(h.app().ended());
+}
+
+TEST(AppServices, ServicesQuitRequestEndsTheAppTheNormalWay) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    QuitProbe::quits() = 0;
+    AppHarness h({"--assets", assets.dir()});
+    h.services().quitRequested = true;
+    EXPECT_TRUE(h.app().ended());
+    h.frame();
+    EXPECT_EQ(QuitProbe::quits(), 1);
+}
+
+TEST(Screenshots, NamesLandInTheFoldersTheGameReadsThemFrom) {
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"screenshotR.png", "/data/screenshotR.png"},
+        {"screenshotC.png", "/data/screenshotC.png"},
+        {"../Library/Caches/screenshotR.png", "/cache/screenshotR.png"},
+        {"../Library/Caches/screenshotC.png", "/cache/screenshotC.png"},
+        {"/tmp/elsewhere.png", "/tmp/elsewhere.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SdlScreenshooter::resolve(c.name, "/data", "/cache"), c.expected) << c.name;
+}
+
+TEST(Screenshots, CaptureWritesAPictureOfTheScreenSize) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    AppHarness h({"--assets", assets.dir(), "--screen", "360x640"});
+    ASSERT_TRUE(h.services().screenshots->capture("screenshotR.png"));
+    ASSERT_TRUE(h.services().screenshots->capture("../Library/Caches/screenshotR.png"));
+    for (const std::string& f : {h.dataDir() + "/screenshotR.png", h.cacheDir() + "/screenshotR.png"}) {
+        int w = 0, hh = 0;
+        ASSERT_TRUE(readPngSize(f, w, hh)) << f;
+        EXPECT_EQ(w, 360);
+        EXPECT_EQ(hh, 640);
+    }
+    // An unwritable place is a failure and a log line, not a crash.
+    EXPECT_FALSE(h.shot("/proc/no/such/dir/x.png"));
+    bool logged = false;
+    for (auto& l : h.log().lines) logged |= l.rfind("screenshot: cannot write", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+TEST(Audio, WithoutADeviceEverythingIsSilentAndSaidOnce) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    LogCapture log;
+    {
+        SdlAudio audio;
+        EXPECT_FALSE(audio.open());
+        AudioClip clip;
+        clip.name = "sound/flip";
+        clip.file = "/nonexistent.wav";
+        int v = audio.play(clip, 0.5f, false);
+        EXPECT_GE(v, 0);
+        EXPECT_FALSE(audio.playing(v)) << "a one-shot ends at once";
+        int loop = audio.play(clip, 1, true);
+        EXPECT_TRUE(audio.playing(loop));
+        audio.setVolume(loop, 0.25f);
+        audio.stop(loop);
+        EXPECT_FALSE(audio.playing(loop));
+        EXPECT_EQ(audio.events, (std::vector<std::string>{"play sound/flip 0.50", "play sound/flip 1.00",
+                                                          "volume sound/flip 0.25", "stop sound/flip"}));
+    }
+    if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    int lines = 0;
+    for (auto& l : log.lines) lines += l.rfind("audio: ", 0) == 0;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(Audio, OnTheDummyDevicePlaysAndStops) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        TempAssets assets;
+        // A short silent WAV: 44-byte header, 100 samples.
+        std::string file = assets.dir() + "/beep.wav";
+        {
+            std::ofstream f(file, std::ios::binary);
+            auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+            auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+            f.write("RIFF", 4), u32(36 + 200), f.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(22050),
+                u32(44100), u16(2), u16(16), f.write("data", 4), u32(200);
+            std::string zeros(200, '\0');
+            f.write(zeros.data(), 200);
+        }
+        SdlAudio audio;
+        if (!audio.open()) GTEST_SKIP() << "no dummy audio driver here";
+        AudioClip clip;
+        clip.name = "beep";
+        clip.file = file;
+        int v = audio.play(clip, 1, true);
+        ASSERT_GE(v, 0);
+        EXPECT_TRUE(audio.playing(v));
+        EXPECT_TRUE(clip.backend) << "decoded once and kept";
+        audio.stop(v);
+        EXPECT_FALSE(audio.playing(v));
+        AudioClip broken;
+        broken.name = "broken";
+        broken.file = assets.dir() + "/missing.wav";
+        EXPECT_EQ(audio.play(broken, 1, false), -1);
+    }
+    if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tr

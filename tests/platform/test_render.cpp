@@ -1,0 +1,322 @@
+// Drawing: what lands on which pixel, in screenshots drawn by the software renderer.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "platform/Assets.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+#include "platform/World.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/SdlScreenshot.h"
+#include "support/AppHarness.h"
+
+namespace tr {
+namespace {
+
+using test::TempAssets;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A decoded PNG for reading pixels.
+class Picture {
+public:
+    explicit Picture(const std::string& file) {
+        SDL_Surface* raw = IMG_Load(file.c_str());
+        if (raw) {
+            s_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(raw);
+        }
+    }
+    ~Picture() {
+        if (s_) SDL_FreeSurface(s_);
+    }
+    bool ok() const { return s_ != nullptr; }
+    int w() const { return s_->w; }
+    int h() const { return s_->h; }
+    Rgb at(int x, int y) const {
+        auto* p = static_cast<const Uint8*>(s_->pixels) + y * s_->pitch + x * 4;
+        return {p[0], p[1], p[2]};
+    }
+
+private:
+    SDL_Surface* s_ = nullptr;
+};
+
+::testing::AssertionResult near(Rgb got, Rgb want, int tol = 3) {
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << got.r << "," << got.g << "," << got.b << " is not " << want.r
+                                         << "," << want.g << "," << want.b;
+}
+
+// Left half red, right half blue: shows mirroring.
+void writeSplitSprite(const std::string& file) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Rect left{0, 0, 100, 200}, right{100, 0, 100, 200};
+    SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    SDL_FillRect(s, &right, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+    IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+}
+
+Json sprite(const std::string& name, Vec3 p, Color c, int order = 0, Vec3 scale = {1, 1, 1},
+            const std::string& art = "art/white", bool active = true) {
+    return {{"name", name},
+            {"active", active},
+            {"position", {p.x, p.y, p.z}},
+            {"scale", {scale.x, scale.y, scale.z}},
+            {"components", Json::array({{{"type", "SpriteRenderer"},
+                                         {"sprite", art},
+                                         {"color", {c.r, c.g, c.b, c.a}},
+                                         {"sortingOrder", order}}})}};
+}
+
+Json uiNode(const std::string& name, Vec2 pos, Vec2 size, Json graphic) {
+    return {{"name", name},
+            {"components",
+             Json::array({{{"type", "RectTransform"}, {"anchoredPosition", {pos.x, pos.y}}, {"sizeDelta", {size.x, size.y}}},
+                          graphic})}};
+}
+
+Json canvas(const std::string& name, int order, Json children) {
+    return {{"name", name},
+            {"components",
+             Json::array({{{"type", "Canvas"}, {"sortOrder", order}},
+                          {{"type", "CanvasScaler"}, {"referenceResolution", {640, 1136}}},
+                          {{"type", "RectTransform"}}})},
+            {"children", children}};
+}
+
+const Json kCamera = {{"name", "Main Camera"},
+                      {"position", {0, 0, -10}},
+                      {"components", Json::array({{{"type", "Camera"},
+                                                   {"orthographicSize", 5.68},
+                                                   {"backgroundColor", {0, 0, 0, 1}}}})}};
+
+// A world of our own scene, with a screenshooter at 1080 x 1920.
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        assets.writeSprite("art/white", 200, 200, {255, 255, 255, 255});
+        writeSplitSprite(assets.dir() + "/art/split.png");
+        world.setAssets(std::make_shared<AssetStore>(assets.dir()));
+        world.setScreenSize(1080, 1920);
+        world.useVirtualClock(1.0 / 60);
+    }
+    void load(const Json& children) {
+        assets.writeJson("scenes/Scene", {{"name", "Scene"}, {"children", children}});
+        world.instantiate("scenes/Scene");
+    }
+    std::unique_ptr<Picture> shoot() {
+        SdlScreenshooter shots(world);
+        std::string file = assets.dir() + "/shot.png";
+        EXPECT_TRUE(shots.saveFrame(file));
+        return std::make_unique<Picture>(file);
+    }
+    // World point to screen pixel.
+    std::pair<int, int> px(float x, float y) {
+        Vec2 p = Camera::main()->worldToScreen(x, y, 1080, 1920);
+        return {static_cast<int>(p.x), static_cast<int>(p.y)};
+    }
+    TempAssets assets;
+    World world;
+};
+
+TEST_F(Drawing, SpritesLandWhereTheCameraPutsThemInTheRightOrder) {
+    load(Json::array({kCamera,
+                      sprite("Red", {-2, 3, 0}, {1, 0, 0, 1}),
+                      // A higher sorting order wins over depth.
+                      sprite("HighOrderFar", {2, 3, 5}, {0, 1, 0, 1}, 1),
+                      sprite("LowOrderNear", {2, 3, -5}, {0, 0, 1, 1}, 0),
+                      // Same order: the nearer one is drawn over the farther one.
+                      sprite("NearCyan", {-2, 0, -5}, {0, 1, 1, 1}),
+                      sprite("FarYellow", {-2, 0, 5}, {1, 1, 0, 1}),
+                      // Same order and depth: scene order, later on top.
+                      sprite("First", {2, 0, 0}, {1, 0, 1, 1}),
+                      sprite("Second", {2, 0, 0}, {1, 1, 1, 1}),
+                      sprite("Mirrored", {-2, -3, 0}, {1, 1, 1, 1}, 0, {-1, 1, 1}, "art/split"),
+                      sprite("Plain", {2, -3, 0}, {1, 1, 1, 1}, 0, {1, 1, 1}, "art/split"),
+                      sprite("Flat", {0, -4.5f, 0}, {1, 1, 1, 1}, 0, {0, 1, 1}),
+                      sprite("Hidden", {0, 1.5f, 0}, {1, 1, 1, 1}, 0, {1, 1, 1}, "art/white", false),
+                      sprite("HalfRed", {0, -1.5f, 0}, {1, 0, 0, 0.5f}),
+                      sprite("Wide", {0, 5, 0}, {0, 0, 1, 1}, 0, {3, 0.5f, 1})}));
+    auto pic = shoot();
+    ASSERT_TRUE(pic->ok());
+    ASSERT_EQ(pic->w(), 1080);
+    struct Case {
+        const char* what;
+        float x, y;
+        Rgb want;
+    };
+    const Case cases[] = {
+        {"red sprite centre", -2, 3, {255, 0, 0}},
+        {"red sprite inside its edge", -2.45f, 3.45f, {255, 0, 0}},
+        {"just outside the red sprite", -2.6f, 3, {0, 0, 0}},
+        {"sorting order beats depth", 2, 3, {0, 255, 0}},
+        {"nearer on top", -2, 0, {0, 255, 255}},
+        {"later on top", 2, 0, {255, 255, 255}},
+        {"mirrored: left shows the right half", -2.25f, -3, {0, 0, 255}},
+        {"mirrored: right shows the left half", -1.75f, -3, {255, 0, 0}},
+        {"unmirrored left", 1.75f, -3, {255, 0, 0}},
+        {"zero scale draws nothing", 0, -4.5f, {0, 0, 0}},
+        {"inactive draws nothing", 0, 1.5f, {0, 0, 0}},
+        {"half alpha over black", 0, -1.5f, {128, 0, 0}},
+        {"scaled 3 wide", 1.3f, 5, {0, 0, 255}},
+        {"scaled half high", 0, 5.35f, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto [x, y] = px(c.x, c.y);
+        EXPECT_TRUE(near(pic->at(x, y), c.want)) << c.what << " at " << x << "," << y;
+    }
+}
+
+TEST_F(Drawing, UiDrawsOverTheWorldInCanvasOrder) {
+    Json img = [](Color c) {
+        return Json{{"type", "Image"}, {"color", {c.r, c.g, c.b, c.a}}};
+    }({1, 0.5f, 0, 1});
+    load(Json::array({kCamera, sprite("UnderUi", {0, 0, 0}, {0, 0, 1, 1}, 100, {4, 4, 1}),
+                      // Listed first but sorted higher: drawn last.
+                      canvas("Top", 5, Json::array({uiNode("Green", {0, 0}, {100, 100}, {{"type", "Image"}, {"color", {0, 1, 0, 1}}})})),
+                      canvas("Bottom", 0,
+                             Json::array({uiNode("Orange", {0, 0}, {300, 100}, img),
+                                          uiNode("Off", {0, -300}, {300, 100},
+                                                 {{"type", "Image"}, {"color", {1, 1, 1, 1}}, {"enabled", false}})}))}));
+    auto pic = shoot();
+    ASSERT_TRUE(pic->ok());
+    // 1080 / 640 = 1.6875 px per canvas unit; canvas (0, 0) is the screen centre.
+    EXPECT_TRUE(near(pic->at(540, 960), {0, 255, 0})) << "higher canvas on top";
+    EXPECT_TRUE(near(pic->at(540 + 120, 960), {255, 128, 0})) << "UI over world";
+    EXPECT_TRUE(near(pic->at(540 + 270, 960), {0, 0, 255})) << "world around the UI";
+    EXPECT_TRUE(near(pic->at(540, 960 + 506), {0, 0, 0})) << "a disabled image draws nothing";
+}
+
+TEST_F(Drawing, JapaneseTextRendersRealGlyphs) {
+    ASSERT_FALSE(findUiFontFile().empty()) << "no font for Japanese (fonts-ipafont-gothic)";
+    auto text = [](const std::string& name, const std::string& s, float y) {
+        return uiNode(name, {0, y}, {600, 120},
+                      {{"type", "Text"}, {"text", s}, {"fontSize", 60}, {"color", {1, 1, 1, 1}}});
+    };
+    load(Json::array({kCamera, canvas("Canvas", 0,
+                                      Json::array({text("A", "日本語", 200), text("B", "漢字表", 0),
+                                                   text("Wrapped", "あいうえお かきくけこ さしすせそ", -300)}))}));
+    auto pic = shoot();
+    ASSERT_TRUE(pic->ok());
+    // Each text's rectangle on screen: 600 x 120 canvas units around its centre.
+    auto lit = [&](int cy, std::vector<bool>* mask) {
+        int n = 0;
+        for (int y = cy - 101; y < cy + 101; ++y)
+            for (int x = 540 - 506; x < 540 + 506; ++x) {
+                Rgb p = pic->at(x, y);
+                bool on = p.r + p.g + p.b > 300;
+                n += on;
+                if (mask) mask->push_back(on);
+            }
+        return n;
+    };
+    std::vector<bool> a, b;
+    int litA = lit(960 - 338, &a), litB = lit(960, &b);
+    EXPECT_GT(litA, 2000);
+    EXPECT_GT(litB, 2000);
+    // Missing glyphs would draw the same boxes for any three characters.
+    EXPECT_NE(a, b) << "different Japanese words look the same: glyphs missing";
+    // Too long for one line at this width: it wraps below its centre line as well.
+    int wrapCentre = 960 + 506;
+    int rowsLit = 0;
+    for (int y = wrapCentre - 150; y < wrapCentre + 150; ++y) {
+        bool any = false;
+        for (int x = 40; x < 1040 && !any; ++x) any = pic->at(x, y).r > 150;
+        rowsLit += any;
+    }
+    EXPECT_GT(rowsLit, 100) << "two or more lines";
+}
+
+TEST_F(Drawing, NeedsDrawOnlyWhenSomethingVisibleChanged) {
+    load(Json::array({kCamera, sprite("S", {0, 0, 0}, {1, 1, 1, 1}),
+                      canvas("Canvas", 0,
+                             Json::array({uiNode("T", {0, 0}, {300, 100}, {{"type", "Text"}, {"text", "1"}})}))}));
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surf);
+    {
+        WorldRenderer r(sdl);
+        EXPECT_TRUE(r.needsDraw(world)) << "nothing drawn yet";
+        r.draw(world);
+        EXPECT_FALSE(r.needsDraw(world));
+        world.frame();
+        world.frame();
+        EXPECT_FALSE(r.needsDraw(world)) << "an idle screen costs nothing";
+        Object* s = world.find("S");
+        Object* t = world.find("T");
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"tint", [&] { s->getComponent<SpriteRenderer>()->color.a = 0.5f; }},
+            {"move", [&] { s->transform.localPosition.x = 1; }},
+            {"scale", [&] { s->transform.localScale.y = 2; }},
+            {"renderer off", [&] { s->getComponent<SpriteRenderer>()->enabled = false; }},
+            {"text", [&] { t->getComponent<Text>()->text = "2"; }},
+            {"rect", [&] { t->getComponent<RectTransform>()->sizeDelta.x = 200; }},
+            {"deactivate", [&] { t->setActive(false); }},
+            {"camera", [&] { Camera::main()->orthographicSize = 6; }},
+        };
+        for (auto& [what, change] : changes) {
+            change();
+            EXPECT_TRUE(r.needsDraw(world)) << what;
+            r.draw(world);
+            EXPECT_FALSE(r.needsDraw(world)) << what;
+        }
+        r.invalidate();
+        EXPECT_TRUE(r.needsDraw(world));
+        // The same text drawn again reuses its texture.
+        t->setActive(true);
+        r.draw(world);
+        size_t cached = r.cachedTexts();
+        r.draw(world);
+        EXPECT_EQ(r.cachedTexts(), cached);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surf);
+}
+
+TEST_F(Drawing, ABrokenPictureIsLoggedOnceAndSkipped) {
+    // A PNG header that names a size, then nothing a decoder can use.
+    const unsigned char head[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                  0,    0,   0,   16,  0,    0,    0,    16,   'x', 'x', 'x'};
+    std::ofstream(assets.dir() + "/art/broken.png", std::ios::binary).write(reinterpret_cast<const char*>(head), sizeof head);
+    load(Json::array({kCamera, sprite("B", {0, 0, 0}, {1, 1, 1, 1}, 0, {1, 1, 1}, "art/broken")}));
+    LogCapture log;
+    SdlScreenshooter shots(world);
+    EXPECT_TRUE(shots.saveFrame(assets.dir() + "/a.png"));
+    EXPECT_TRUE(shots.saveFrame(assets.dir() + "/b.png"));
+    int lines = 0;
+    for (auto& l : log.lines) lines += l.rfind("render: cannot load", 0) == 0;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(AppDrawing, HeadlessShotShowsTheSceneAtTheDeviceSize) {
+    TempAssets assets;
+    assets.writeSprite("art/white", 200, 200, {255, 255, 255, 255});
+    assets.writeJson("scenes/Boot", {{"name", "Boot"},
+                                     {"children", Json::array({kCamera, sprite("Red", {1, 2, 0}, {1, 0, 0, 1})})}});
+    test::AppHarness h({"--assets", assets.dir(), "--screen", "720x1280"});
+    h.run(0.1);
+    std::string file = h.dataDir() + "/frame.png";
+    ASSERT_TRUE(h.shot(file));
+    Picture pic(file);
+    ASSERT_TRUE(pic.ok());
+    EXPECT_EQ(pic.w(), 720);
+    EXPECT_EQ(pic.h(), 1280);
+    Vec2 p = Camera::main()->worldToScreen(1, 2, 720, 1280);
+    EXPECT_TRUE(near(pic.at(static_cast<int>(p.x), static_cast<int>(p.y)), {255, 0, 0}));
+    EXPECT_TRUE(near(pic.at(10, 10), {0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace tr
