@@ -8,6 +8,7 @@
 #include "game/GmMng.h"
 #include "progress/DataMng.h"
 #include "screens/HowtoMng.h"
+#include "service/HVWebViewMng.h"
 #include "support/AppHarness.h"
 #include "support/LoopbackServer.h"
 
@@ -158,6 +159,15 @@ TEST_F(ScreensFlow, ContactAndLinksLeaveTheApp) {
     ASSERT_TRUE(h.tap("TambleBtn"));
     EXPECT_EQ(h.opener().opened.back(), h.services().config.characterSiteUrl + "sp/?access_from=hvapp_i13");
     EXPECT_TRUE(h.log().contains("open: " + h.opener().opened.back()));
+}
+
+TEST_F(ScreensFlow, PrivacyOpensTheWebViewerOverTheTitle) {
+    ASSERT_TRUE(h.runUntil([&] { return active("StartButton"); }, 10));
+    HVWebViewMng::type.clear();
+    ASSERT_TRUE(h.tap("PrivacyButton"));
+    EXPECT_EQ(HVWebViewMng::type, "privacy");
+    EXPECT_TRUE(active("WebViewObj"));
+    EXPECT_TRUE(active("StartButton"));  // the title itself stays as it was
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Headless pictures of every screen at two phone sizes, into docs/screenshots/WxH/.
+# Starts halvern-server on a free loopback port with a fresh database, so the start-up
+# checks pass as on a healthy network, and stops it at the end.
+#   scripts/screenshots.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$repo/build}" && pwd)
+out="$repo/docs/screenshots"
+work=$(mktemp -d)
+server=""
+cleanup() {
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/halvern-server" serve --host 127.0.0.1 --port 0 --db "$work/server.db" \
+  --log "$work/server.log" > "$work/server.out" 2>&1 &
+server=$!
+for _ in $(seq 100); do
+  grep -q '^listening on' "$work/server.out" 2>/dev/null && break
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "halvern-server did not start:" >&2; cat "$work/server.out" >&2; exit 1
+  fi
+  sleep 0.1
+done
+port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out" | head -n1)
+[ -n "$port" ] || { echo "no port in: $(cat "$work/server.out")" >&2; exit 1; }
+url="http://127.0.0.1:$port"
+
+shoot() {
+  local size=$1 dir="$out/$1"
+  mkdir -p "$dir"
+  rm -f "$dir"/*.png
+  cat > "$work/script-$size.txt" <<SCRIPT
+# The title while the start-up checks run, then ready.
+shot $dir/01_title_loading.png
+wait 3
+shot $dir/02_title.png
+tap StartButton
+wait 1.5
+shot $dir/03_title_fading.png
+wait 1.2
+shot $dir/04_start_menu.png
+tap SoundBtn
+wait 0.2
+shot $dir/05_start_menu_sound_off.png
+tap SoundBtn
+tap HowtoBtn
+wait 0.2
+shot $dir/06_howto_1.png
+tap NextBtn
+wait 0.2
+shot $dir/07_howto_2.png
+tap NextBtn
+wait 0.2
+shot $dir/08_howto_3.png
+tap NextBtn
+wait 0.2
+shot $dir/09_howto_4.png
+tap BackBtn
+tap SettingBtn
+wait 0.2
+shot $dir/10_settings.png
+tap LvBtn2
+tap SetBtn1_0
+wait 0.2
+shot $dir/11_settings_changed.png
+tap BackBtn
+tap StartBtn
+wait 0.5
+shot $dir/12_stage_select.png
+tap Stage0
+wait 1
+shot $dir/13_game.png
+tap MenuBtn
+wait 0.3
+shot $dir/14_give_up.png
+tap Yes
+wait 0.5
+shot $dir/15_back_to_stage_select.png
+SCRIPT
+  "$build/tamble-reversi" --headless --screen "$size" --model "Pixel" --seed 1 \
+    --data-dir "$work/data-$size" --cache-dir "$work/cache-$size" \
+    --service-url "$url" --site-url "$url" --script "$work/script-$size.txt"
+  # Palette PNGs keep the folder small enough to live in the repository.
+  if command -v pngquant > /dev/null; then
+    pngquant --quality=70-95 --speed=3 --strip --force --ext .png "$dir"/*.png
+  fi
+  echo "$dir: $(ls "$dir" | wc -l) pictures"
+}
+
+shoot 1080x1920
+shoot 1080x2340
