@@ -3,9 +3,11 @@
 
     python3 tools/gen_progress_scenes.py      # rewrites assets/scenes/{Result,Select,Comp}Scene.json
 
-Positions are world units (100 design px), y up, relative to the parent. Every screen
-keeps z 0 and sorting order 0: a screen created later draws over and takes taps before
-the ones under it, and within a screen later children sit over earlier ones.
+Positions are world units (100 design px), y up, relative to the parent. Sorting order
+stays 0 and each screen's parts share its root's z, so later children sit over earlier
+ones. The roots' z puts each screen in front of what lies under it: the stage select
+over the start menu (z 0, later in the scene), the viewer over the stage select, and
+the result in front of the whole game screen, whose parts reach z -3.4.
 """
 import json
 import os
@@ -16,6 +18,9 @@ SCENES = os.path.join(ROOT, "assets", "scenes")
 # Full-screen backgrounds are 640x1400 design px; their collider keeps taps off the
 # screen below.
 BLOCKER = {"type": "BoxCollider2D", "size": [6.4, 14.0]}
+
+RESULT_Z = -5.0
+COMP_Z = -1.0
 
 
 def sprite(name, **extra):
@@ -54,7 +59,7 @@ def result_scene():
             node("Dig1", [-0.42, 0, 0], [sprite(None)]),
         ])
 
-    return node("ResultScene", [0, 0, 0], [
+    return node("ResultScene", [0, 0, RESULT_Z], [
         sprite("art/result/background"),
         BLOCKER,
         {"type": "AudioSource", "clip": "sound/result"},
@@ -160,7 +165,7 @@ def select_scene():
 def comp_scene():
     # Everything starts transparent; the viewer fades it in.
     clear = [1, 1, 1, 0]
-    return node("CompScene", [0, 0, 0], [
+    return node("CompScene", [0, 0, COMP_Z], [
         sprite("art/comp/background", color=clear),
         BLOCKER,
         {"type": "CompMng", "Image": "@Picture"},
