@@ -17,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
+#include "platform/Touch.h"
 #include "platform/sdl/CurlHttp.h"
 #include "progress/DataMng.h"
 #include "screens/CmnMng.h"
@@ -124,6 +125,7 @@ class ServiceTest : public ::testing::Test {
 protected:
     ServiceTest() {
         resetServiceStatics();
+        setLogToStderr(false);
         curlGlobalInit();
         svc.prefs = &prefs;
         svc.http = &http;
@@ -155,6 +157,7 @@ protected:
         world.reset();
         setServices(nullptr);
         resetServiceStatics();
+        setLogToStderr(true);
     }
 
     // The module's part of the boot scene; the checks start with Init, as the screen
