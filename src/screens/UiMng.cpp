@@ -43,7 +43,11 @@ void UiMng::Awake() {
     for (auto& scaler : Cnvs)
         if (scaler) scaler->referenceResolution = Vec2{tw, 960};
 
-    if (Halvern::mng) callByName(Halvern::mng.get(), "Init");
+    // The service module is the configured object's, else the one that announced itself.
+    Component* service = HalvernObject ? findComponentByClass(HalvernObject.get(), "Halvern") : nullptr;
+    if (!service && Halvern::mng) service = Halvern::mng.get();
+    if (service) callByName(service, "Init");
+    else logLine("No service module to start");
 }
 
 void UiMng::UIControl() {
