@@ -90,9 +90,9 @@ ROWS = [3.12, 1.04, -1.04, -3.12]
 
 
 def tile(stage, path):
-    # tile_frame is 296x222 design px; its thumbnail window is 192x192, centred 40 px left
-    # of the frame's centre and 1 px above it; the right strip holds the badge, the count
-    # over the printed "/64", and the completion button.
+    # tile_frame is 296x222 design px: the thumbnail window (192x192) sits 40 px left of
+    # the frame's centre and 1 px above it; the right strip holds the badge, the count box
+    # over the printed "/64", and the completion button, all centred 102 px right.
     tx, ty = -0.40, 0.01
     covers = []
     for i in range(64):
@@ -113,15 +113,16 @@ def tile(stage, path):
     ], [
         node("Thumb", [tx, ty, 0], [sprite("art/thumb/%d" % stage)]),
         node("Covers", [0, 0, 0], children=covers),
-        node("Label", [1.005, 0.73, 0], [sprite("art/select/label_%d" % stage)], scale=[0.75, 0.75, 1]),
-        # One place shows centred over "/64"; the 0.04 shift keeps two places near it.
-        node("Digs", [1.06, 0.31, 0], children=[
+        node("Label", [1.02, 0.66, 0], [sprite("art/select/label_%d" % stage)]),
+        # The count box is centred at x 1.02; one place sits 0.03 right of it, and two
+        # places after their 0.04 shift 0.03 left of it.
+        node("Digs", [1.05, 0.07, 0], children=[
             node("Dig0", [0, 0, 0], [sprite(None)]),
             node("Dig1", [-0.20, 0, 0], [sprite(None)]),
         ]),
         # The lock covers the "show" mark until the stage is complete.
-        node("CompMark", [1.005, -0.59, 0], [sprite("art/select/comp_btn")]),
-        node(comp, [1.005, -0.59, 0], [
+        node("CompMark", [1.02, -0.70, 0], [sprite("art/select/comp_btn")]),
+        node(comp, [1.02, -0.70, 0], [
             sprite("art/select/comp_btn_off"),
             {"type": "BoxCollider2D", "enabled": False},
             {"type": "SlctMenu", "manage": "@", "InstGmObj": "scenes/CompScene"},
