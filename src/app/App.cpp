@@ -28,6 +28,7 @@
 #include "platform/Ui.h"
 #include "platform/World.h"
 #include "platform/sdl/CurlHttp.h"
+#include "platform/sdl/Desktop.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlScreenshot.h"
 #include "platform/sdl/Window.h"
@@ -166,11 +167,21 @@ void App::setUpServices() {
     } else {
         d.audio = std::make_unique<SdlAudio>();
     }
-    d.opener = std::make_unique<RecordingUrlOpener>();
-    d.share = std::make_unique<RecordingShareSheet>();
-    d.analytics = std::make_unique<RecordingAnalytics>();
+    if (opts_.headless) {
+        // Nothing leaves a headless run: every outside call is recorded and logged.
+        d.opener = std::make_unique<RecordingUrlOpener>();
+        d.share = std::make_unique<RecordingShareSheet>();
+        d.analytics = std::make_unique<RecordingAnalytics>();
+        d.webViews = std::make_unique<RecordingWebViewFactory>();
+    } else {
+        auto opener = std::make_unique<DesktopUrlOpener>();
+        d.webViews = std::make_unique<DesktopWebViewFactory>(*opener);
+        d.opener = std::move(opener);
+        d.share = std::make_unique<DesktopShareSheet>();
+        d.analytics = std::make_unique<FileAnalytics>(dev.dataDir);
+    }
+    // As on Android: no tracking prompt, and the review flow reports that it is unavailable.
     d.tracking = std::make_unique<ScriptedTrackingAndReview>();
-    d.webViews = std::make_unique<RecordingWebViewFactory>();
 
     s.prefs = d.prefs.get();
     s.http = d.http.get();
@@ -338,7 +349,14 @@ void App::advanceScript(const std::vector<ScriptCommand>& script) {
             break;
         case ScriptCommand::TapName: {
             std::string why;
-            if (!tap(c.arg, &why)) std::cerr << "script: line " << c.line << ": tap " << c.arg << ": " << why << "\n";
+            float x, y;
+            if (screenPointOf(c.arg, x, y, &why)) {
+                tapAt(x, y);
+                // Where a named control sits on this screen size, for tools that click a real window.
+                logLine("tap " + c.arg + " at " + std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y)));
+            } else {
+                std::cerr << "script: line " << c.line << ": tap " << c.arg << ": " << why << "\n";
+            }
             break;
         }
         case ScriptCommand::TapPoint:

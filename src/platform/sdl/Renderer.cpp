@@ -95,8 +95,9 @@ std::string findUiFontFile() {
     if (looked) return cached;
     looked = true;
     if (!FcInit()) return cached;
-    // IPA Gothic first so that Japanese renders; then anything that covers Japanese; then any sans.
-    const char* queries[] = {"IPAGothic", "IPAPGothic", ":lang=ja", "sans-serif"};
+    // IPA Gothic so that Japanese renders (the proportional cut first: Latin text reads better
+    // in it); then anything that covers Japanese; then any sans.
+    const char* queries[] = {"IPAPGothic", "IPAGothic", ":lang=ja", "sans-serif"};
     for (const char* q : queries) {
         FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(q));
         if (!pat) continue;

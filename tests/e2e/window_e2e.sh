@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The real program in a real window under Xvfb, clicked with xdotool:
+# title -> start menu -> stage select -> a game -> one move, then the back key quits.
+#
+#   window_e2e.sh GAME [SERVER]
+#
+# Where each control sits is asked of the program itself: a headless run of the same
+# clicks at the same screen size logs "tap NAME at X Y" for every tap it makes.
+# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing or no display starts.
+set -uo pipefail
+
+game=${1:?usage: window_e2e.sh GAME [SERVER]}
+server_bin=${2:-}
+screen_w=540
+screen_h=960
+
+for tool in Xvfb xdotool import convert compare; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (packages xvfb, xdotool, imagemagick)"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do [ -s "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }; done; exit 1; }
+
+# --- a display of our own --------------------------------------------------------
+display=""
+for n in $(seq 91 160); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "SKIP: no free display number"; exit 77; }
+Xvfb ":$display" -screen 0 1200x1400x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
+export DISPLAY=":$display"
+export SDL_AUDIODRIVER=dummy
+
+# --- the service server, so the start-up checks pass ------------------------------
+url="http://127.0.0.1:9"
+have_server=0
+if [ -n "$server_bin" ] && [ -x "$server_bin" ]; then
+  "$server_bin" serve --host 127.0.0.1 --port 0 --db "$work/server.db" --log "$work/server-req.log" \
+    > "$work/server.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q '^listening on' "$work/server.log" 2>/dev/null && break; sleep 0.1; done
+  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.log" | head -n1)
+  if [ -n "$port" ]; then url="http://127.0.0.1:$port"; have_server=1; fi
+fi
+common=(--screen "${screen_w}x${screen_h}" --language ja --platform android --service-url "$url" --site-url "$url")
+
+# --- where the controls are: a headless run of the same path ----------------------
+steps=(StartButton StartBtn Stage0 Box20)
+cat > "$work/positions.txt" <<SCRIPT
+wait 3
+tap StartButton
+wait 3
+tap StartBtn
+wait 1
+tap Stage0
+wait 2
+tap Box20
+wait 2
+SCRIPT
+"$game" --headless --script "$work/positions.txt" --data-dir "$work/hdata" --cache-dir "$work/hcache" \
+  --log "$work/positions.log" "${common[@]}" > "$work/headless.log" 2>&1 || fail "headless position run failed"
+declare -A px py
+while read -r _ name _ x y; do px[$name]=$x; py[$name]=$y; done < <(grep '^tap [^ ]* at [0-9-]* [0-9-]*$' "$work/positions.log")
+
+# --- the window ----------------------------------------------------------------------
+"$game" "${common[@]}" --data-dir "$work/data" --cache-dir "$work/cache" --log "$work/window.log" > "$work/game.log" 2>&1 &
+game_pid=$!
+pids+=($game_pid)
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name "Tamble Reversi" 2>/dev/null | head -n1)
+[ -n "$wid" ] || fail "no window appeared"
+eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT
+# The window shows the device screen scaled to fit, centred.
+scale=$(awk -v w="$WIDTH" -v h="$HEIGHT" -v sw=$screen_w -v sh=$screen_h 'BEGIN { s = w / sw; if (h / sh < s) s = h / sh; print s }')
+offx=$(awk -v w="$WIDTH" -v sw=$screen_w -v s="$scale" 'BEGIN { print (w - sw * s) / 2 }')
+offy=$(awk -v h="$HEIGHT" -v sh=$screen_h -v s="$scale" 'BEGIN { print (h - sh * s) / 2 }')
+
+shot() { import -window root "$work/$1.png" 2>/dev/null || fail "cannot take a screenshot"; }
+spread() { convert "$work/$1.png" -format '%[fx:standard_deviation]' info:; }
+changed() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | sed 's/ .*//'; }
+
+sleep 3
+shot title
+sd=$(spread title)
+awk -v s="$sd" 'BEGIN { exit !(s > 0.05) }' || fail "the window shows a blank frame (deviation $sd)"
+echo "window $WIDTH x $HEIGHT shows a frame (deviation $sd)"
+
+if [ "$have_server" = 1 ]; then
+  prev=title
+  for name in "${steps[@]}"; do
+    [ -n "${px[$name]:-}" ] || fail "the headless run found no $name to tap"
+    x=$(awk -v v="${px[$name]}" -v s="$scale" -v o="$offx" 'BEGIN { printf "%d", v * s + o }')
+    y=$(awk -v v="${py[$name]}" -v s="$scale" -v o="$offy" 'BEGIN { printf "%d", v * s + o }')
+    xdotool mousemove --window "$wid" "$x" "$y" click 1
+    case $name in StartButton) sleep 3.5 ;; Box20) sleep 2.5 ;; *) sleep 1.5 ;; esac
+    shot "$name"
+    diff=$(changed "$prev" "$name")
+    [ "${diff:-0}" -gt 2000 ] 2>/dev/null || fail "clicking $name at $x,$y changed nothing on screen ($diff pixels)"
+    echo "clicked $name at $x,$y: $diff pixels changed"
+    prev=$name
+  done
+else
+  echo "no service server given: only the first frame is checked"
+fi
+
+# The back key quits on Android; the program must end by itself, cleanly.
+xdotool key --window "$wid" Escape
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$game_pid" 2>/dev/null; then fail "the back key did not quit the program"; fi
+wait "$game_pid"
+rc=$?
+[ "$rc" = 0 ] || fail "the program ended with status $rc"
+echo "PASS"
