@@ -246,7 +246,8 @@ TEST(Flips, TwoLinesFromOneMoveStartTogether) {
     // After 20 (player) and 19 (computer).
     g.setBoard({"........", "........", "...BW...", "...BW...", "...BW...", "........", "........", "........"});
     g.scanFor(true);
-    ASSERT_NE(std::find(g.tappable().begin(), g.tappable().end(), 18), g.tappable().end());
+    auto legal = g.tappable();
+    ASSERT_NE(std::find(legal.begin(), legal.end(), 18), legal.end());
     g.tapCell(18);
     EXPECT_EQ(g.cell(19)->Stone, 1);
     EXPECT_EQ(g.cell(27)->Stone, 1);
