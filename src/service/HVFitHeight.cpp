@@ -11,6 +11,9 @@ TR_COMPONENT(HVFitHeight) {
     c.field("maxHeight", &HVFitHeight::maxHeight);
     c.field("padding", &HVFitHeight::padding);
     c.field("lineSpacing", &HVFitHeight::lineSpacing);
+    c.field("Panel", &HVFitHeight::Panel);
+    c.field("panelExtra", &HVFitHeight::panelExtra);
+    c.field("panelMin", &HVFitHeight::panelMin);
 }
 
 int HVFitHeight::estimateLines(std::string_view text, int fontSize, float width) {
@@ -49,6 +52,10 @@ void HVFitHeight::fit() {
     // sizeDelta is the height itself when the box's anchors don't stretch vertically.
     const float stretch = rt->canvasRect().h - rt->sizeDelta.y;
     rt->sizeDelta.y = h - stretch;
+    if (Panel) {
+        const float ph = std::max(panelMin, h + panelExtra);
+        Panel->sizeDelta.y = ph - (Panel->canvasRect().h - Panel->sizeDelta.y);
+    }
 }
 
 }  // namespace tr

@@ -15,6 +15,11 @@ public:
     float maxHeight = 400;
     float padding = 8;
     float lineSpacing = 1.3f;  // line height as a multiple of the font size
+    // Optional: a panel around the box that grows with it (its height = box + panelExtra,
+    // at least panelMin).
+    CompRef<RectTransform> Panel;
+    float panelExtra = 0;
+    float panelMin = 0;
 
     void Update() override { fit(); }
     void fit();

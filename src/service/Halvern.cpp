@@ -497,6 +497,11 @@ Routine Halvern::ShowAlert() {
     // it; a text that never makes the box taller still gets its controls.
     for (int frames = 0;; ++frames) {
         if (boxHeight() > before || frames >= kNewsLayoutFrames) {
+            // Alone, the close control takes the middle; beside the check control, its own place.
+            if (auto* rt = NewsCloseObj ? NewsCloseObj->getComponent<RectTransform>() : nullptr) {
+                if (!newsCloseXKnown_) newsCloseX_ = rt->anchoredPosition.x, newsCloseXKnown_ = true;
+                rt->anchoredPosition.x = NewsLinkFlag ? newsCloseX_ : 0;
+            }
             setActive(NewsCheckObj, NewsLinkFlag);
             setActive(NewsCloseObj, true);
             co_return;

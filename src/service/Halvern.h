@@ -103,6 +103,8 @@ private:
     static void failIfUnfinished(const std::shared_ptr<HttpRequest>& r);
     void hideAlerts();
     bool japanese() const;
+    float newsCloseX_ = 0;
+    bool newsCloseXKnown_ = false;
 };
 
 }  // namespace tr

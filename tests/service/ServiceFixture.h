@@ -22,6 +22,7 @@
 #include "progress/DataMng.h"
 #include "screens/CmnMng.h"
 #include "screens/UiMng.h"
+#include "service/HVFitHeight.h"
 #include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
 #include "support/AppHarness.h"

@@ -228,3 +228,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tr::test
+
+namespace tr::test {
+namespace {
+
+TEST(FitHeight, LinesOfText) {
+    struct Case {
+        std::string text;
+        int fontSize;
+        float width;
+        int lines;
+    };
+    const Case cases[] = {
+        {"", 20, 500, 0},
+        {"short", 20, 500, 1},
+        {"one\ntwo", 20, 500, 2},
+        {"closing break\n", 20, 500, 1},
+        {"あいうえおかきくけこ", 20, 100, 2},   // ten full-width characters, five a line
+        {"あいうえお", 20, 100, 1},
+        {std::string(20, 'a'), 20, 110, 2},  // half-width: ten a line
+        {"あいうえおかきくけこ\nさ", 20, 100, 3},
+        {"x", 0, 500, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(HVFitHeight::estimateLines(c.text, c.fontSize, c.width), c.lines);
+    }
+}
+
+}  // namespace
+}  // namespace tr::test
