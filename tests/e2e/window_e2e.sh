@@ -5,14 +5,16 @@
 #   window_e2e.sh GAME [SERVER]
 #
 # Where each control sits is asked of the program itself: a headless run of the same
-# clicks at the same screen size logs "tap NAME at X Y" for every tap it makes.
+# clicks at the same screen size logs "tap NAME at X Y" for every tap it makes. The
+# device screen (1080 x 1920) is larger than the display, so the window scales it and the
+# clicks go through the window-to-device mapping.
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing or no display starts.
 set -uo pipefail
 
 game=${1:?usage: window_e2e.sh GAME [SERVER]}
 server_bin=${2:-}
-screen_w=540
-screen_h=960
+screen_w=${E2E_SCREEN_W:-1080}
+screen_h=${E2E_SCREEN_H:-1920}
 
 for tool in Xvfb xdotool import convert compare; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (packages xvfb, xdotool, imagemagick)"; exit 77; }
