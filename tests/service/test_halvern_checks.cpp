@@ -296,3 +296,53 @@ TEST_F(ServiceTest, MaintenanceWinsOverNews) {
 
 }  // namespace
 }  // namespace tr::test
+
+namespace tr::test {
+namespace {
+
+// A client that takes requests and never completes them.
+class StuckHttpClient : public HttpClient {
+public:
+    std::shared_ptr<HttpRequest> get(const std::string& url, double) override { return keep("GET", url); }
+    std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields&, double) override {
+        return keep("POST", url);
+    }
+    void poll() override {}
+    size_t pending() const override { return 0; }
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+
+private:
+    std::shared_ptr<HttpRequest> keep(const char* method, const std::string& url) {
+        requests.push_back(std::make_shared<HttpRequest>(method, url));
+        return requests.back();
+    }
+};
+
+TEST_F(ServiceTest, ARequestThatNeverCompletesIsGivenUp) {
+    StuckHttpClient stuck;
+    svc.http = &stuck;
+    Halvern::timeOutOverride = 1;
+    boot();
+    ASSERT_TRUE(runSequence(4 * 12));
+    EXPECT_EQ(shownAlert(), "network");
+    EXPECT_EQ(stuck.requests.size(), 4u);
+    EXPECT_EQ(log.count("Timeout was reached"), 3);
+}
+
+TEST_F(ServiceTest, NoHttpClientAtAllEndsInTheNoNetworkAlert) {
+    svc.http = nullptr;
+    boot();
+    ASSERT_TRUE(runSequence(1));
+    EXPECT_EQ(shownAlert(), "network");
+}
+
+TEST_F(ServiceTest, StoreIdentifierCannotChangeTheStoreAddress) {
+    Halvern& h = boot(false);
+    Halvern::AppID = "x&id=other#top";
+    h.ButtonControl("Store");
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], "https://play.google.com/store/apps/details?id=x%26id%3Dother%23top");
+}
+
+}  // namespace
+}  // namespace tr::test
