@@ -246,5 +246,16 @@ TEST_F(Http, ARequestDroppedByItsCallerStillCompletesQuietly) {
     EXPECT_EQ(client.pending(), 0u);
 }
 
+TEST_F(Http, AnswerWithoutAPhraseGetsTheUsualOne) {
+    server.on("GET", "/busy", [](const LoopbackServer::Request&) {
+        LoopbackServer::Response res;
+        res.status = 503;
+        return res;
+    });
+    auto r = client.get(server.url("/busy"), 5);
+    ASSERT_TRUE(pollUntilDone(client, {r}));
+    EXPECT_EQ(r->error(), "HTTP/1.1 503 Service Unavailable");
+}
+
 }  // namespace
 }  // namespace tr

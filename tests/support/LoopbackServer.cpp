@@ -48,6 +48,22 @@ bool sendAll(int fd, std::string_view data) {
     return true;
 }
 
+std::string standardReason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 204: return "No Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        default: return "Status";
+    }
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> LoopbackServer::Request::form() const {
@@ -216,7 +232,8 @@ void LoopbackServer::serve(int fd) {
     else res = Response{404, "Not Found", "no such page"};
     if (res.delaySeconds > 0 && !sleepUnlessStopped(res.delaySeconds)) return;
 
-    std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + res.reason + "\r\n";
+    std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " +
+                      (res.reason.empty() ? standardReason(res.status) : res.reason) + "\r\n";
     out += "Content-Type: " + res.contentType + "\r\n";
     out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
     for (const auto& [name, value] : res.headers) out += name + ": " + value + "\r\n";

@@ -28,7 +28,7 @@ public:
         Response(int status, std::string reason, std::string body)
             : status(status), reason(std::move(reason)), body(std::move(body)) {}
         int status = 200;
-        std::string reason = "OK";
+        std::string reason;  // "" gives the usual phrase of the status
         std::string body;
         std::string contentType = "text/plain; charset=utf-8";
         double delaySeconds = 0;
