@@ -91,6 +91,8 @@ public:
 
     std::string name;
     std::type_index type = typeid(void);
+    // Whether the class overrides Update: only those are visited every frame.
+    bool hasUpdate = true;
     std::function<std::unique_ptr<Component>()> create;
     std::map<std::string, FieldSetter> fields;
     std::map<std::string, Method> methods;

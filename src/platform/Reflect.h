@@ -240,6 +240,7 @@ struct ClassRegistrar {
     ClassRegistrar(const char* name, void (*reflect)(ClassBuilder<C>&)) {
         ClassInfo& info = ClassRegistry::instance().add(name, typeid(C));
         info.create = [] { return std::unique_ptr<Component>(new C()); };
+        info.hasUpdate = !std::is_same_v<decltype(&C::Update), void (Component::*)()>;
         ClassBuilder<C> b(info);
         reflect(b);
     }

@@ -83,6 +83,7 @@ void World::activateTree(Object& root) {
             comps.push_back(c.get());
             tokens.push_back(o->token_);
             newComponents_.push_back(c.get());
+            trackUpdatable(*c);
         }
     if (!componentToken_) componentToken_ = std::make_shared<int>(0);
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -101,8 +102,13 @@ void World::activateTree(Object& root) {
     }
 }
 
+void World::trackUpdatable(Component& c) {
+    if (c.info_ && c.info_->hasUpdate) updatables_.push_back(&c);
+}
+
 void World::onComponentAdded(Component& c) {
     newComponents_.push_back(&c);
+    trackUpdatable(c);
     if (c.object_->activeInHierarchy()) {
         c.awoken_ = true;
         c.Awake();
@@ -235,6 +241,9 @@ void World::runDestroys() {
         newComponents_.erase(std::remove_if(newComponents_.begin(), newComponents_.end(),
                                             [&](Component* c) { return dyingSet.count(c) > 0; }),
                              newComponents_.end());
+        updatables_.erase(std::remove_if(updatables_.begin(), updatables_.end(),
+                                         [&](Component* c) { return dyingSet.count(c) > 0; }),
+                          updatables_.end());
         if (o->parent_) {
             auto& sib = o->parent_->children_;
             sib.erase(std::remove_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == o; }), sib.end());
@@ -474,21 +483,11 @@ void World::runStarts() {
 }
 
 void World::runUpdates() {
-    std::vector<Component*> comps;
-    std::vector<std::weak_ptr<int>> tokens;
-    forEachObject(
-        [&](Object& o) {
-            for (auto& c : o.components_) {
-                comps.push_back(c.get());
-                tokens.push_back(o.token_);
-            }
-        },
-        false);
-    for (size_t i = 0; i < comps.size(); ++i) {
-        if (tokens[i].expired()) continue;
-        Component* c = comps[i];
+    // A copy: an Update may create or destroy objects. Destroyed ones are only marked
+    // until the end of the frame, so the pointers stay valid through this loop.
+    std::vector<Component*> comps = updatables_;
+    for (Component* c : comps)
         if (c->started_ && c->object_->activeInHierarchy()) c->Update();
-    }
 }
 
 void World::queuePress(float x, float y) { touches_.push_back({true, x, y}); }

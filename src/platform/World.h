@@ -155,6 +155,9 @@ private:
     std::vector<ObjRef> pendingDestroy_;
     std::vector<std::function<void()>> endHooks_;
     std::vector<Component*> newComponents_;
+    // Components whose class has an Update, in creation order.
+    std::vector<Component*> updatables_;
+    void trackUpdatable(Component& c);
     std::shared_ptr<int> componentToken_;
     std::shared_ptr<AssetStore> assets_;
     std::unique_ptr<TweenSystem> tweens_;
