@@ -404,7 +404,7 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
             quit();  // the close button quits the normal way
             break;
         }
-        if (w.frameCount() > 0 || !script.empty()) advanceScript(script);
+        advanceScript(script);
         if (ended()) break;
         auto now = Clock::now();
         // A stall (a dragged window, a debugger) must not fast-forward the game.

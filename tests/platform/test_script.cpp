@@ -151,15 +151,18 @@ TEST_F(ScriptRun, TapWaitShotQuitRunsTenVirtualSecondsAndWritesAPng) {
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     EXPECT_EQ(what(), (std::vector<std::string>{"tap A", "quit"}));
     EXPECT_EQ(ScriptProbe::events()[0].frame, 1);
-    EXPECT_TRUE(err.empty()) << err;
+    EXPECT_EQ(err, "tap A at 286 960\n") << "only where the tap went: nothing failed";
 }
 
 TEST_F(ScriptRun, AnUnknownObjectPrintsAScriptLineAndGoesOn) {
     std::string err;
     EXPECT_EQ(run("tap Nobody\ntap B\nwait 0.5\n", &err), 0);
-    EXPECT_EQ(err.rfind("script: ", 0), 0u) << err;
-    EXPECT_NE(err.find("Nobody"), std::string::npos);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("script: line 1: tap Nobody", 0), 0u) << err;
+    int scriptLines = 0;
+    for (size_t at = 0; (at = err.find("script: ", at)) != std::string::npos; ++at) ++scriptLines;
+    EXPECT_EQ(scriptLines, 1) << err;
+    // The tap that could be done says where it went (tools click real windows there).
+    EXPECT_NE(err.find("\ntap B at 794 960\n"), std::string::npos) << err;
     EXPECT_EQ(what(), (std::vector<std::string>{"tap B", "quit"})) << "the end of a headless script quits";
 }
 
