@@ -1,0 +1,36 @@
+// Stored progress records as found in the preference store: any text must load without
+// a crash, and a record that is thrown away must leave its count in step with it.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Prefs.h"
+#include "progress/DataMng.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool quiet = (tr::setLogToStderr(false), true);
+    (void)quiet;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    tr::PrefStore prefs;  // memory only
+    prefs.setString("recOpenPoint3", text);
+    prefs.setInt("recOpenCnt3", 7);
+    tr::Services svc;
+    svc.prefs = &prefs;
+    tr::setServices(&svc);
+    {
+        tr::World world;
+        world.createObject("DataMng")->addComponent<tr::DataMng>();
+        const auto& row = tr::DataMng::openPoint.at(3);
+        if (row.size() != 64) std::abort();
+        std::string stored = prefs.getString("recOpenPoint3");
+        if (stored != text) {
+            // Thrown away: all covered, and the count says so.
+            if (prefs.getInt("recOpenCnt3", -1) != 0) std::abort();
+            for (int v : row)
+                if (v != 0) std::abort();
+        }
+    }
+    tr::setServices(nullptr);
+    return 0;
+}
