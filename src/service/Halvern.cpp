@@ -618,7 +618,10 @@ Routine Halvern::RequestReviewAndroid(int cnt) {
         outcome->ok = ok;
         outcome->error = std::move(error);
     });
-    co_await until([outcome] { return outcome->done; });
+    // Built outside the co_await: GCC 12 destroys a capturing lambda temporary inside a
+    // co_await expression twice, which drops the shared state too early.
+    std::function<bool()> finished = [outcome] { return outcome->done; };
+    co_await until(finished);
     if (!outcome->ok) {
         // Counters stay, so the next call tries again.
         logLine(outcome->error);
