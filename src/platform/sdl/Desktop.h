@@ -53,6 +53,7 @@ private:
 // Web views that record their calls and open the loaded page in the system browser when shown.
 class DesktopWebViewFactory : public RecordingWebViewFactory {
 public:
+    // The opener must outlive the factory.
     explicit DesktopWebViewFactory(UrlOpener& opener);
 };
 
