@@ -123,6 +123,8 @@ std::string findUiFontFile() {
             break;
         }
     }
+    // The path is all we keep; fontconfig's caches can go.
+    FcFini();
     return cached;
 }
 
