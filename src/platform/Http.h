@@ -1,7 +1,8 @@
 // HTTP requests for the game: GET and POST of a URL-encoded form, each with a time-out.
 // Requests run in the background; the engine calls poll() once a frame, which completes
-// them on the main thread. A routine waits with
-//     co_await until([r] { return r->isDone(); });
+// them on the main thread. A routine waits with a named predicate (see Routine.h):
+//     auto done = [r] { return r->isDone(); };
+//     co_await until(done);
 #pragma once
 
 #include <cstddef>

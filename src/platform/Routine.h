@@ -6,6 +6,7 @@
 
 #include <coroutine>
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <utility>
 
@@ -61,29 +62,57 @@ namespace detail {
 double routineNow();
 long long routineFrame();
 
+// The awaiters are trivially destructible on purpose: GCC 12 can destroy the temporaries
+// of a co_await expression twice, which is harmless only for objects that own nothing.
 struct WaitAwaiter {
     WaitKind kind;
     double seconds = 0;
-    std::function<bool()> pred;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) noexcept {
+    void await_suspend(Routine::Handle h) const noexcept {
         auto& p = h.promise();
         p.wait = kind;
         p.wakeTime = routineNow() + seconds;
         p.waitFrame = routineFrame();
-        p.until = std::move(pred);
+        p.until = nullptr;
+    }
+    void await_resume() const noexcept {}
+};
+
+struct UntilAwaiter {
+    std::function<bool()>* pred;  // handed to the routine when it suspends
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) noexcept {
+        auto& p = h.promise();
+        p.wait = WaitKind::Until;
+        p.waitFrame = routineFrame();
+        p.until = std::move(*pred);
+        delete pred;
+        pred = nullptr;
     }
     void await_resume() const noexcept {}
 };
 }  // namespace detail
 
 // Resumes at the first frame at least `s` seconds later (never in the same frame).
-inline detail::WaitAwaiter seconds(double s) { return {WaitKind::Seconds, s, {}}; }
+inline detail::WaitAwaiter seconds(double s) { return {WaitKind::Seconds, s}; }
 // Resumes in the next frame's routine step.
-inline detail::WaitAwaiter nextFrame() { return {WaitKind::NextFrame, 0, {}}; }
+inline detail::WaitAwaiter nextFrame() { return {WaitKind::NextFrame, 0}; }
 // Resumes at the end of the current frame, after tweens, before destroys and drawing.
-inline detail::WaitAwaiter endOfFrame() { return {WaitKind::EndOfFrame, 0, {}}; }
+inline detail::WaitAwaiter endOfFrame() { return {WaitKind::EndOfFrame, 0}; }
 // Resumes at the first routine step (from the next frame on) in which pred() is true.
-inline detail::WaitAwaiter until(std::function<bool()> pred) { return {WaitKind::Until, 0, std::move(pred)}; }
+// The predicate must be a named variable:
+//     auto done = [r] { return r->isDone(); };
+//     co_await until(done);
+// GCC 12 destroys a capturing lambda temporary inside a co_await expression twice (a
+// shared_ptr capture is released once too often), so temporaries are refused here.
+template <class F>
+detail::UntilAwaiter until(F& pred) {
+    return detail::UntilAwaiter{new std::function<bool()>(pred)};
+}
+template <class F>
+    requires(!std::is_lvalue_reference_v<F>)
+void until(F&&) {
+    static_assert(sizeof(F) == 0, "until() takes a named predicate: `auto p = [..] {..}; co_await until(p);`");
+}
 
 }  // namespace tr

@@ -227,10 +227,11 @@ std::shared_ptr<HttpRequest> Halvern::send(const std::string& mode, const FormFi
     return r;
 }
 
-detail::WaitAwaiter Halvern::done(const std::shared_ptr<HttpRequest>& r) const {
+detail::UntilAwaiter Halvern::done(const std::shared_ptr<HttpRequest>& r) const {
     const double giveUp = world().time() + requestTimeOut() + kWatchdogMargin;
     World* w = &world();
-    return until([r, giveUp, w] { return r->isDone() || w->time() >= giveUp; });
+    auto finished = [r, giveUp, w] { return r->isDone() || w->time() >= giveUp; };
+    return until(finished);
 }
 
 void Halvern::failIfUnfinished(const std::shared_ptr<HttpRequest>& r) {

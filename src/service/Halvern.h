@@ -99,7 +99,7 @@ private:
     std::shared_ptr<HttpRequest> send(const std::string& mode, const FormFields& fields);
     // Waits for the request; one that the client never completes is failed after its
     // time-out and a margin, so that the sequence always ends.
-    detail::WaitAwaiter done(const std::shared_ptr<HttpRequest>& r) const;
+    detail::UntilAwaiter done(const std::shared_ptr<HttpRequest>& r) const;
     static void failIfUnfinished(const std::shared_ptr<HttpRequest>& r);
     void hideAlerts();
     bool japanese() const;
