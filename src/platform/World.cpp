@@ -498,16 +498,14 @@ void World::deliverInput() {
     backQueued_ = false;
     auto touches = std::move(touches_);
     touches_.clear();
-    static HitResult pressed;
-    static bool down = false;
     for (auto& t : touches) {
         if (t.press) {
-            pressed = hitTest(*this, t.x, t.y);
-            down = true;
-        } else if (down) {
-            down = false;
+            pressed_ = hitTest(*this, t.x, t.y);
+            down_ = true;
+        } else if (down_) {
+            down_ = false;
             HitResult released = hitTest(*this, t.x, t.y);
-            if (released.same(pressed)) deliverHit(*this, released);
+            if (released.same(pressed_)) deliverHit(*this, released);
         }
     }
 }

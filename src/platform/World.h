@@ -16,6 +16,7 @@
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
+#include "platform/Touch.h"
 
 namespace tr {
 
@@ -152,6 +153,8 @@ private:
     std::vector<RoutineRec> routines_;
     std::vector<InvokeRec> invokes_;
     std::vector<Touch> touches_;
+    HitResult pressed_;  // what the finger went down on, until it comes up
+    bool down_ = false;
     std::vector<ObjRef> pendingDestroy_;
     std::vector<std::function<void()>> endHooks_;
     std::vector<Component*> newComponents_;
