@@ -160,6 +160,8 @@ struct OddReply {
     const char* name;
     std::string step, body;
     std::string outcome;  // "network" or "" (the title)
+    // Test names carry the case; this keeps gtest from dumping the bytes as well.
+    friend void PrintTo(const OddReply&, std::ostream* os) { *os << "OddReply"; }
 };
 
 class OddReplyTest : public ServiceTest, public ::testing::WithParamInterface<OddReply> {};

@@ -1,5 +1,6 @@
 // The start-up checks against a scripted loopback server: what is sent, what each reply
 // leads to, and that every sequence ends in an alert or in the hand-over to the title.
+#include <cctype>
 #include "ServiceFixture.h"
 
 namespace tr::test {
@@ -56,6 +57,8 @@ struct CountryCase {
     std::string areaBefore;
     std::string area;
     std::string line;
+    // Test names carry the case; this keeps gtest from dumping the bytes as well.
+    friend void PrintTo(const CountryCase&, std::ostream* os) { *os << "CountryCase"; }
 };
 
 class CountryTest : public ServiceTest, public ::testing::WithParamInterface<CountryCase> {};
@@ -112,6 +115,8 @@ struct MaintenanceCase {
     const char* name;
     std::string rows;
     bool maintenance;
+    // Test names carry the case; this keeps gtest from dumping the bytes as well.
+    friend void PrintTo(const MaintenanceCase&, std::ostream* os) { *os << "MaintenanceCase"; }
 };
 
 class MaintenanceTest : public ServiceTest, public ::testing::WithParamInterface<MaintenanceCase> {};
@@ -151,6 +156,8 @@ TEST_F(ServiceTest, PropertyRowPublishesTheStoreValues) {
 struct VersionCase {
     std::string installed, server;
     bool comparable, update;
+    // Test names carry the case; this keeps gtest from dumping the bytes as well.
+    friend void PrintTo(const VersionCase&, std::ostream* os) { *os << "VersionCase"; }
 };
 
 TEST(VersionCompare, NumbersPartByPart) {
@@ -187,7 +194,13 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionFlowTest,
                                            VersionCase{"1.0.9", "1.1.0", true, true},
                                            VersionCase{"1.0.10", "1.0.9", true, false},
                                            VersionCase{"2.0.0", "1.9.9", true, false},
-                                           VersionCase{"1.0.0", "1.0", false, false}));
+                                           VersionCase{"1.0.0", "1.0", false, false}),
+                         [](const auto& info) {
+                             std::string n = info.param.installed + "_vs_" + info.param.server;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 TEST_F(ServiceTest, StoreControlOpensTheStorePageOfTheServersIdentifier) {
     service.set("Property", R"([{"Bundle":"All","Maintenance":"false"},{"Bundle":"com.halvern.tamblereversi",

@@ -39,6 +39,8 @@ struct AttCase {
     int countAfter;
     std::string extendAfter;  // "" : absent
     bool alert;
+    // Test names carry the case; this keeps gtest from dumping the bytes as well.
+    friend void PrintTo(const AttCase&, std::ostream* os) { *os << "AttCase"; }
 };
 
 TEST_F(PromptTest, ReminderIsDueByCountAndInterval) {

@@ -31,6 +31,8 @@ protected:
 struct PageCase {
     std::string type, language, page, title;
     std::string url, header;
+    // Test names carry the case; this keeps gtest from dumping the bytes as well.
+    friend void PrintTo(const PageCase&, std::ostream* os) { *os << "PageCase"; }
 };
 
 TEST_F(WebViewTest, AddressAndTitleByTypeAndLanguage) {
@@ -84,6 +86,8 @@ struct LayoutCase {
     bool safeArea;
     int addBot;
     float headerY, areaY, areaSize;
+    // Test names carry the case; this keeps gtest from dumping the bytes as well.
+    friend void PrintTo(const LayoutCase&, std::ostream* os) { *os << "LayoutCase"; }
 };
 
 TEST_F(WebViewTest, InitLaysThePanelOutForTheScreen) {
