@@ -29,6 +29,34 @@ port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out" | head -n
 [ -n "$port" ] || { echo "no port in: $(cat "$work/server.out")" >&2; exit 1; }
 url="http://127.0.0.1:$port"
 
+# Some progress to show: stage 2 complete, stage 3 and stage 1 partly open.
+seed_progress() {
+  python3 - <<'PY'
+import json
+def rec(flags): return ",".join(str(f) for f in flags)
+full = [1] * 64
+heart = [1 if (r in (1, 2) and c in (1, 2, 5, 6)) or (r in (3, 4) and 1 <= c <= 6) or (r == 5 and 2 <= c <= 5) or (r == 6 and 3 <= c <= 4) or (r == 2 and c in (3, 4)) else 0 for r in range(8) for c in range(8)]
+left = [1 if c < 3 else 0 for r in range(8) for c in range(8)]
+ints = {"setBgmFlag": 0}
+strings = {}
+for stage, flags in ((1, full), (2, heart), (0, left)):
+    strings["recOpenPoint%d" % stage] = rec(flags)
+    ints["recOpenCnt%d" % stage] = sum(flags)
+print(json.dumps({"format": 1, "int": ints, "float": {}, "string": strings}))
+PY
+}
+
+# The start-up alert a player sees with no network, in both languages.
+shoot_offline() {
+  local size=$1 dir="$out/$1"
+  for lang in ja en; do
+    printf 'wait 1.5\nshot %s\n' "$dir/18_alert_no_network_$lang.png" > "$work/offline-$lang.txt"
+    "$build/tamble-reversi" --headless --screen "$size" --model "Pixel" --seed 1 --language "$lang" \
+      --data-dir "$work/offline-data-$size-$lang" --cache-dir "$work/offline-cache-$size-$lang" \
+      --service-url "http://127.0.0.1:9" --site-url "http://127.0.0.1:9" --script "$work/offline-$lang.txt"
+  done
+}
+
 shoot() {
   local size=$1 dir="$out/$1"
   mkdir -p "$dir"
@@ -38,6 +66,11 @@ shoot() {
 shot $dir/01_title_loading.png
 wait 3
 shot $dir/02_title.png
+tap PrivacyButton
+wait 0.6
+shot $dir/02b_privacy_page.png
+tap CloseBtn
+wait 0.6
 tap StartButton
 wait 1.5
 shot $dir/03_title_fading.png
@@ -71,6 +104,11 @@ tap BackBtn
 tap StartBtn
 wait 0.5
 shot $dir/12_stage_select.png
+tap CompBtn1
+wait 1.3
+shot $dir/12b_completed_picture.png
+tap CompScene
+wait 0.3
 tap Stage0
 wait 1
 shot $dir/13_game.png
@@ -80,10 +118,22 @@ shot $dir/14_give_up.png
 tap Yes
 wait 0.5
 shot $dir/15_back_to_stage_select.png
+# A whole game: each burst plays the first legal cell, the rest are refused.
+tap Stage2
+wait 1
+$(for _ in $(seq 45); do for n in $(seq 0 63); do echo "tap Box$n"; done; echo "wait 2.6"; done)
+wait 3
+shot $dir/16_result.png
+tap MenuBtn
+wait 0.5
+shot $dir/17_stage_select_after_game.png
 SCRIPT
-  "$build/tamble-reversi" --headless --screen "$size" --model "Pixel" --seed 1 \
+  mkdir -p "$work/data-$size"
+  seed_progress > "$work/data-$size/prefs.json"
+  "$build/tamble-reversi" --headless --screen "$size" --model "Pixel" --seed 1 --language ja \
     --data-dir "$work/data-$size" --cache-dir "$work/cache-$size" \
     --service-url "$url" --site-url "$url" --script "$work/script-$size.txt"
+  shoot_offline "$size"
   # Palette PNGs keep the folder small enough to live in the repository.
   if command -v pngquant > /dev/null; then
     pngquant --quality=70-95 --speed=3 --strip --force --ext .png "$dir"/*.png
