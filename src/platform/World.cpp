@@ -85,11 +85,14 @@ void World::activateTree(Object& root) {
             newComponents_.push_back(c.get());
             trackUpdatable(*c);
         }
-    if (!componentToken_) componentToken_ = std::make_shared<int>(0);
+    awakeAndEnable(comps, tokens);
+}
+
+void World::awakeAndEnable(const std::vector<Component*>& comps, const std::vector<std::weak_ptr<int>>& tokens) {
+    // A hook may destroy or deactivate what comes after it, so each step checks again.
     for (size_t i = 0; i < comps.size(); ++i) {
-        if (tokens[i].expired()) continue;
         Component* c = comps[i];
-        if (!c->object_->activeInHierarchy()) continue;
+        if (tokens[i].expired() || !c->object_->activeInHierarchy()) continue;
         if (!c->awoken_) {
             c->awoken_ = true;
             c->Awake();
@@ -109,14 +112,7 @@ void World::trackUpdatable(Component& c) {
 void World::onComponentAdded(Component& c) {
     newComponents_.push_back(&c);
     trackUpdatable(c);
-    if (c.object_->activeInHierarchy()) {
-        c.awoken_ = true;
-        c.Awake();
-        if (c.object_->activeInHierarchy() && !c.enabledCalled_) {
-            c.enabledCalled_ = true;
-            c.OnEnable();
-        }
-    }
+    awakeAndEnable({&c}, {c.object_->token_});
 }
 
 void World::collectComponents(Object& o, std::vector<Component*>& out, bool activeOnly) {
@@ -133,19 +129,7 @@ void World::onActiveChanged(Object& obj, bool wasActive) {
         collectComponents(obj, comps, true);
         std::vector<std::weak_ptr<int>> tokens;
         for (auto* c : comps) tokens.push_back(c->object_->token_);
-        for (size_t i = 0; i < comps.size(); ++i) {
-            Component* c = comps[i];
-            if (tokens[i].expired() || !c->object_->activeInHierarchy()) continue;
-            if (!c->awoken_) {
-                c->awoken_ = true;
-                c->Awake();
-            }
-            if (tokens[i].expired() || !c->object_->activeInHierarchy()) continue;
-            if (!c->enabledCalled_) {
-                c->enabledCalled_ = true;
-                c->OnEnable();
-            }
-        }
+        awakeAndEnable(comps, tokens);
     } else {
         deactivateHooks(obj);
     }

@@ -146,6 +146,7 @@ private:
     void callMethod(Object* obj, const std::string& method, int kind, float f, const std::string& s);
     void collectComponents(Object& o, std::vector<Component*>& out, bool activeOnly);
     void deactivateHooks(Object& o);
+    void awakeAndEnable(const std::vector<Component*>& comps, const std::vector<std::weak_ptr<int>>& tokens);
     void destroyHooks(Object& o);
 
     std::vector<std::unique_ptr<Object>> roots_;
@@ -161,7 +162,6 @@ private:
     // Components whose class has an Update, in creation order.
     std::vector<Component*> updatables_;
     void trackUpdatable(Component& c);
-    std::shared_ptr<int> componentToken_;
     std::shared_ptr<AssetStore> assets_;
     std::unique_ptr<TweenSystem> tweens_;
     double time_ = 0, dt_ = 0, step_ = 1.0 / 60;

@@ -1,29 +1,10 @@
 #include "screens/Links.h"
 
+#include "platform/Http.h"
+
 namespace tr {
 
-namespace {
-bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-}  // namespace
-
-std::string percentEncode(std::string_view text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (unreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string percentEncode(std::string_view text) { return urlEncode(text); }
 
 std::string joinAddress(std::string_view base, std::string_view rest) {
     std::string out(base);
