@@ -1,5 +1,7 @@
 #include "platform/Component.h"
 
+#include <set>
+
 #include "platform/Log.h"
 #include "platform/Routine.h"
 #include "platform/World.h"
@@ -9,11 +11,7 @@ namespace tr {
 void Component::startRoutine(const std::string& name) {
     const ClassInfo::Method* m = info_ ? info_->method(name) : nullptr;
     if (!m || !m->routine) {
-        static std::map<std::string, bool> logged;
-        if (!logged[name]) {
-            logged[name] = true;
-            logLine("unknown routine: " + name);
-        }
+        detail::logUnknownName(name, "unknown routine: " + name);
         return;
     }
     world().startRoutine(*this, m->routine(*this), name);
@@ -26,6 +24,11 @@ void Component::startRoutine(Routine routine, std::string name) {
 void Component::invoke(const std::string& method, double seconds) { world().invoke(*this, method, seconds); }
 
 void Component::cancelInvoke() { world().cancelInvokes(*this); }
+
+void detail::logUnknownName(const std::string& name, const std::string& line) {
+    static std::set<std::string> logged;
+    if (logged.insert(name).second) logLine(line);
+}
 
 ClassRegistry& ClassRegistry::instance() {
     static ClassRegistry r;

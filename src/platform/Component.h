@@ -74,6 +74,11 @@ private:
     T* ptr_ = nullptr;
 };
 
+namespace detail {
+// Logs `line` the first time `name` is called and not found (a programming error: once is enough).
+void logUnknownName(const std::string& name, const std::string& line);
+}  // namespace detail
+
 // --- Class registry: factories, fields and methods by name -------------------------
 
 class LoadContext;

@@ -183,18 +183,21 @@ void World::destroy(Object* obj) {
     structureChanged_ = true;
 }
 
-void World::destroyHooks(Object& o) {
+void World::destroyHooks(Object& o, std::set<Object*>& done) {
+    // A child destroyed in the same frame as its parent is on the list twice over.
+    if (!done.insert(&o).second) return;
     for (auto& c : o.components_)
         if (c->awoken_) c->OnDestroy();
-    for (auto& ch : o.children_) destroyHooks(*ch);
+    for (auto& ch : o.children_) destroyHooks(*ch, done);
 }
 
 void World::runDestroys() {
     // Destroys requested by OnDestroy hooks are run in the same pass.
+    std::set<Object*> done;
     for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
         Object* o = pendingDestroy_[i].get();
         if (!o) continue;
-        if (o->hooksLive_) destroyHooks(*o);
+        if (o->hooksLive_) destroyHooks(*o, done);
     }
     // Coroutine frames go before the components they belong to.
     for (auto& r : routines_)
@@ -337,10 +340,7 @@ void World::callMethod(Object* obj, const std::string& method, int kind, float f
             startRoutine(*c, m->routine(*c), method);
         }
     }
-    if (!found) {
-        static std::set<std::string> logged;
-        if (logged.insert(method).second) logLine("no method named " + method + " on " + obj->path());
-    }
+    if (!found) detail::logUnknownName(method, "no method named " + method + " on " + obj->path());
 }
 
 void World::sendMessage(Object* obj, const std::string& method) { callMethod(obj, method, 0, 0, {}); }
@@ -436,7 +436,7 @@ void World::runInvokes() {
         else if (m && m->routine)
             startRoutine(*r.owner, m->routine(*r.owner), r.method);
         else
-            logLine("no method named " + r.method + " to invoke on " + r.owner->object_->path());
+            detail::logUnknownName(r.method, "no method named " + r.method + " to invoke on " + r.owner->object_->path());
     }
 }
 
@@ -497,7 +497,8 @@ void World::deliverInput() {
 void World::frame(double realDelta) {
     ++frame_;
     dt_ = virtual_ ? step_ : realDelta;
-    time_ += dt_;
+    // Virtual time is counted in whole steps, so it does not drift however long a run is.
+    time_ = virtual_ ? virtualBase_ + static_cast<double>(frame_ - virtualFrame0_) * step_ : time_ + dt_;
     structureChanged_ = false;
     deliverInput();
     runStarts();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,7 +62,12 @@ public:
     float deltaTime() const { return static_cast<float>(dt_); }
     long long frameCount() const { return frame_; }
     // Headless: fixed steps of `step` seconds. Otherwise frame() takes the real elapsed time.
-    void useVirtualClock(double step) { virtual_ = true; step_ = step; }
+    void useVirtualClock(double step) {
+        virtual_ = true;
+        step_ = step;
+        virtualBase_ = time_;
+        virtualFrame0_ = frame_;
+    }
     bool virtualClock() const { return virtual_; }
     double step() const { return step_; }
 
@@ -147,7 +153,7 @@ private:
     void collectComponents(Object& o, std::vector<Component*>& out, bool activeOnly);
     void deactivateHooks(Object& o);
     void awakeAndEnable(const std::vector<Component*>& comps, const std::vector<std::weak_ptr<int>>& tokens);
-    void destroyHooks(Object& o);
+    void destroyHooks(Object& o, std::set<Object*>& done);
 
     std::vector<std::unique_ptr<Object>> roots_;
     std::unordered_multimap<std::string, Object*> byName_;
@@ -166,6 +172,8 @@ private:
     std::unique_ptr<TweenSystem> tweens_;
     double time_ = 0, dt_ = 0, step_ = 1.0 / 60;
     long long frame_ = 0;
+    double virtualBase_ = 0;
+    long long virtualFrame0_ = 0;
     std::uint64_t serial_ = 0;
     bool virtual_ = false, quit_ = false, backQueued_ = false, backThisFrame_ = false;
     bool structureChanged_ = true;

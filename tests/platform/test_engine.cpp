@@ -2,6 +2,9 @@
 // routines and delayed calls, tweens, tap routing, template errors, calls by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Engine.h"
 #include "platform/Touch.h"
 
@@ -350,6 +353,155 @@ TEST_F(EngineTest, ReferencesResolveInsideTheInstance) {
     EXPECT_EQ(ha->colors[0].toColor().a, 128 / 255.0f);
     EXPECT_EQ(world.find("A/B"), a->findChild("A/B"));
     EXPECT_EQ(world.findLatest("A/B"), b->findChild("A/B"));
+}
+
+
+// --- the frame and its edges -------------------------------------------------------
+
+// Writes what happens in each step of a frame into `events`.
+class FrameProbe : public Component {
+public:
+    std::string tag;
+    void Start() override { events.push_back(tag + ":Start"); }
+    void Update() override {
+        if (!updated_) {
+            updated_ = true;
+            events.push_back(tag + ":Update");
+            startRoutine(Waits(), "Waits");
+            invoke("Called", 0.0);
+            // Due in the next frame, as the routine and the delayed call are.
+            valueTo(object(), {{"from", 0.0}, {"to", 1.0}, {"time", 0.0}, {"delay", 1.5 / 60}, {"onupdate", "Tweened"}});
+        }
+    }
+    void OnTap() override { events.push_back(tag + ":OnTap"); }
+    void OnDestroy() override { events.push_back(tag + ":OnDestroy"); }
+    Routine Waits() {
+        co_await nextFrame();
+        events.push_back(tag + ":routine");
+        co_await endOfFrame();
+        events.push_back(tag + ":endOfFrame");
+        world().destroy(&object());
+    }
+    void Called() { events.push_back(tag + ":invoke"); }
+    void Tweened(float) { events.push_back(tag + ":tween"); }
+
+private:
+    bool updated_ = false;
+};
+TR_COMPONENT(FrameProbe) {
+    c.field("tag", &FrameProbe::tag);
+    c.method("Called", &FrameProbe::Called);
+    c.method("Tweened", &FrameProbe::Tweened);
+}
+
+TEST_F(EngineTest, OneFrameRunsItsStepsInOrder) {
+    Object* cam = world.createObject("Cam");
+    cam->addComponent<Camera>()->orthographicSize = 5.68f;
+    Object* o = world.createObject("P");
+    o->addComponent<BoxCollider2D>()->size = {1, 1};
+    o->addComponent<FrameProbe>()->tag = "p";
+    int flushes = 0;
+    world.addEndOfFrameHook([&] { events.push_back("flush " + std::to_string(++flushes)); });
+    world.queueTap(320, 568);
+    world.frame();  // tap, Start, Update (starts a routine, a delayed call and a tween for the next frame)
+    world.frame();  // routine, delayed call, tween, end-of-frame wait, destroy
+    EXPECT_EQ(events, (std::vector<std::string>{"p:OnTap", "p:Start", "p:Update", "flush 1", "p:routine", "p:invoke",
+                                                "p:tween", "p:endOfFrame", "p:OnDestroy", "flush 2"}));
+}
+
+TEST_F(EngineTest, DestroyingAParentAndItsChildInOneFrameEndsEachOnce) {
+    addTemplate("scenes/Family", R"({"components": [{"type": "Recorder", "tag": "parent"}],
+        "children": [{"name": "Kid", "components": [{"type": "Recorder", "tag": "kid"}]}]})");
+    for (bool childFirst : {true, false}) {
+        events.clear();
+        Object* root = world.instantiate("scenes/Family");
+        ObjRef kid(root->findChild("Kid"));
+        world.frame();
+        events.clear();
+        if (childFirst) world.destroy(kid), world.destroy(root);
+        else world.destroy(root), world.destroy(kid);
+        world.frame();
+        EXPECT_FALSE(kid) << childFirst;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "kid:OnDestroy"), 1) << childFirst;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "parent:OnDestroy"), 1) << childFirst;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "kid:OnDisable"), 1) << childFirst;
+    }
+}
+
+class DestroyInAwake : public Component {
+public:
+    void Awake() override {
+        events.push_back("awake");
+        world().destroy(&object());
+    }
+    void OnEnable() override { events.push_back("enable"); }
+    void Start() override { events.push_back("start"); }
+    void OnDestroy() override { events.push_back("destroy"); }
+};
+TR_COMPONENT(DestroyInAwake) {}
+
+TEST_F(EngineTest, AnObjectThatDestroysItselfInAwakeGetsOnlyOnDestroy) {
+    addTemplate("scenes/Brief", R"({"components": [{"type": "DestroyInAwake"}, {"type": "Recorder", "tag": "next"}]})");
+    ObjRef o(world.instantiate("scenes/Brief"));
+    world.frame();
+    EXPECT_FALSE(o);
+    // The second component never woke, so it gets no OnDestroy either.
+    EXPECT_EQ(events, (std::vector<std::string>{"awake", "destroy"}));
+}
+
+TEST_F(EngineTest, StartWaitsForTheFirstActiveFrameOfALaterActivation) {
+    addTemplate("scenes/Late", R"({"children": [{"name": "L", "active": false, "components": [{"type": "Recorder", "tag": "l"}]}]})");
+    Object* root = world.instantiate("scenes/Late");
+    world.runFor(0.5);
+    EXPECT_TRUE(events.empty());
+    root->findChild("L")->setActive(true);
+    root->findChild("L")->setActive(false);
+    world.frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"l:Awake", "l:OnEnable", "l:OnDisable"}));
+    events.clear();
+    root->findChild("L")->setActive(true);
+    world.frame();
+    world.frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"l:OnEnable", "l:Start"}));
+}
+
+TEST_F(EngineTest, UnknownNamesAreLoggedOnceWhereverTheyAreCalled) {
+    Object* obj = world.createObject("T");
+    auto* t = obj->addComponent<Timed>();
+    LogCapture log;
+    t->invoke("NoSuchCall", 0.1);
+    t->invoke("NoSuchCall", 0.2);
+    t->startRoutine("NoSuchRoutine");
+    t->startRoutine("NoSuchRoutine");
+    world.runFor(0.5);
+    EXPECT_EQ(log.lines.size(), 2u) << ::testing::PrintToString(log.lines);
+}
+
+TEST_F(EngineTest, AWaitOfSecondsStaysExactAfterHoursOfFrames) {
+    Object* obj = world.createObject("T");
+    auto* t = obj->addComponent<Timed>();
+    for (int i = 0; i < 60 * 60 * 60 * 3; ++i) world.frame();  // three virtual hours
+    long long before = world.frameCount();
+    t->startRoutine("Count");
+    while (t->steps == 0) world.frame();
+    EXPECT_EQ(world.frameCount() - before, 30);
+    EXPECT_DOUBLE_EQ(world.time(), world.frameCount() / 60.0);
+}
+
+TEST_F(EngineTest, TweenOnAnInactiveObjectWaitsAndDefaultsToEaseOutExpo) {
+    Object* obj = world.createObject("T");
+    auto* t = obj->addComponent<Timed>();
+    obj->setActive(false);
+    valueTo(*obj, {{"from", 0.0}, {"to", 100.0}, {"time", 1.0}, {"onupdate", "Value"}, {"oncomplete", "Done"}});
+    world.runFor(2.0);
+    EXPECT_TRUE(t->values.empty());
+    obj->setActive(true);
+    world.runFor(0.5);
+    ASSERT_FALSE(t->values.empty());
+    EXPECT_NEAR(t->values.back(), 100 * (1 - std::pow(2.0, -5.0)), 0.5);  // easeOutExpo at half time
+    world.runFor(0.6);
+    EXPECT_EQ(t->values.back(), 100.0f);
+    EXPECT_EQ(t->completes, 1);
 }
 
 }  // namespace
