@@ -138,6 +138,9 @@ bool App::loadSettings() {
         }
         *dst = v->get<std::string>();
     }
+    for (const auto& [key, value] : opts_.settings)
+        for (auto& [k, dst] : keys)
+            if (key == k) *dst = value;
     if (!opts_.serviceUrl.empty()) c.serviceUrl = opts_.serviceUrl;
     if (!opts_.siteUrl.empty()) c.siteUrl = opts_.siteUrl;
     return true;
@@ -154,8 +157,10 @@ void App::setUpServices() {
     dev.cacheDir = opts_.cacheDir.empty() ? defaultCacheDir() : opts_.cacheDir;
     if (!makeDirs(dev.dataDir)) logLine("cannot make the data folder " + dev.dataDir);
     if (!makeDirs(dev.cacheDir)) logLine("cannot make the cache folder " + dev.cacheDir);
-    dev.localHour = [] { return hourOf(false); };
-    dev.utcHour = [] { return hourOf(true); };
+    if (opts_.localHour) dev.localHour = [h = *opts_.localHour] { return h; };
+    else dev.localHour = [] { return hourOf(false); };
+    if (opts_.utcHour) dev.utcHour = [h = *opts_.utcHour] { return h; };
+    else dev.utcHour = [] { return hourOf(true); };
 
     d.prefs = std::make_unique<PrefStore>(dev.dataDir);
     curlGlobalInit();
@@ -446,6 +451,8 @@ int runApp(int argc, char** argv) {
         if (auto text = readFile(file))
             if (auto j = parseJson(*text))
                 if (auto v = stringAt(*j, "Version")) version = *v;
+        for (const auto& [key, value] : opts.settings)
+            if (key == "Version") version = value;
         std::cout << "tamble-reversi " << version << "\n";
         return 0;
     }

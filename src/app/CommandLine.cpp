@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -19,13 +20,35 @@ bool parseScreen(const std::string& v, int& w, int& h) {
     // Below this nothing is legible; above it the software renderer runs out of memory.
     return w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
 }
+bool parseHour(const std::string& v, std::optional<int>& out) {
+    int h = -1;
+    auto r = std::from_chars(v.data(), v.data() + v.size(), h);
+    if (r.ec != std::errc() || r.ptr != v.data() + v.size() || h < 0 || h > 23) return false;
+    out = h;
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const auto& k : keys) out += (out.empty() ? "" : ", ") + k;
+    return out;
+}
 }  // namespace
+
+const std::vector<std::string>& settingKeys() {
+    static const std::vector<std::string> keys = {
+        "Bundle",   "Path",      "ServiceUrl",    "SiteUrl",   "StoreUrl", "ShareLink", "SupportMail",
+        "AppListUrl", "CharacterSiteUrl", "SocialUrl", "DefaultWebUrl", "AppName", "AppId", "Version",
+    };
+    return keys;
+}
 
 std::string usageText() {
     return "usage: tamble-reversi [--headless] [--script FILE] [--data-dir DIR] [--cache-dir DIR]\n"
            "                      [--screen WxH] [--model NAME] [--platform android|ios|other]\n"
            "                      [--language ja|en] [--service-url URL] [--site-url URL]\n"
            "                      [--seed N] [--log FILE] [--config FILE] [--assets DIR]\n"
+           "                      [--set KEY=VALUE]... [--local-hour H] [--utc-hour H]\n"
            "                      [--help] [--version]\n"
            "  --headless       no window, virtual clock; ends at the end of the script\n"
            "  --script FILE    run commands: wait S, tap NAME, tap X Y, key back, shot FILE, quit\n"
@@ -40,7 +63,12 @@ std::string usageText() {
            "  --seed N         seed of the random generator\n"
            "  --log FILE       also write the diagnostic log to FILE\n"
            "  --config FILE    per-app settings (default: config/app.json beside the program)\n"
-           "  --assets DIR     asset folder (default: assets beside the program)\n";
+           "  --assets DIR     asset folder (default: assets beside the program)\n"
+           "  --set KEY=VALUE  override one per-app setting of the settings file (repeatable);\n"
+           "                   KEY is one of " + joined(settingKeys()) + ";\n"
+           "                   --service-url and --site-url win over ServiceUrl and SiteUrl\n"
+           "  --local-hour H   hour of the device's local clock, 0..23 (default: the real clock)\n"
+           "  --utc-hour H     hour of the device's UTC clock, 0..23 (default: the real clock)\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
@@ -72,6 +100,18 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
              o.language = v;
              return v == "ja" || v == "en";
          }},
+        {"--set",
+         [&](const std::string& v) {
+             auto eq = v.find('=');
+             if (eq == std::string::npos || eq == 0) return false;
+             std::string key = v.substr(0, eq);
+             const auto& keys = settingKeys();
+             if (std::find(keys.begin(), keys.end(), key) == keys.end()) return false;
+             o.settings.emplace_back(key, v.substr(eq + 1));
+             return true;
+         }},
+        {"--local-hour", [&](const std::string& v) { return parseHour(v, o.localHour); }},
+        {"--utc-hour", [&](const std::string& v) { return parseHour(v, o.utcHour); }},
         {"--seed",
          [&](const std::string& v) {
              std::uint64_t n = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tr {
@@ -21,6 +22,10 @@ struct AppOptions {
     std::string logFile;
     std::string configFile;  // "" = <program folder>/config/app.json
     std::string assetDir;    // "" = <program folder>/assets
+    // --set KEY=VALUE: any per-app setting of config/app.json, applied over the file in order.
+    std::vector<std::pair<std::string, std::string>> settings;
+    // The device clock's hours (0..23); unset = the real clock.
+    std::optional<int> localHour, utcHour;
     bool help = false, version = false;
 };
 
@@ -28,5 +33,8 @@ struct AppOptions {
 bool parseCommandLine(const std::vector<std::string>& args, AppOptions& out, std::string& error);
 
 std::string usageText();
+
+// The keys of config/app.json, in the file's order.
+const std::vector<std::string>& settingKeys();
 
 }  // namespace tr

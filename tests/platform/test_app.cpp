@@ -55,7 +55,9 @@ TEST(CommandLine, ReadsEveryOption) {
     ASSERT_TRUE(parseCommandLine({"--headless", "--script", "s.txt", "--data-dir", "/d", "--cache-dir", "/c",
                                   "--screen", "720x1280", "--model", "Pixel 7", "--platform", "ios", "--language",
                                   "en", "--service-url", "http://a", "--site-url", "http://b", "--seed", "7",
-                                  "--log", "l.txt", "--config", "c.json", "--assets=/as"},
+                                  "--log", "l.txt", "--config", "c.json", "--assets=/as", "--set", "Bundle=a.b",
+                                  "--set=ShareLink=http://s?x=1", "--set", "Version=", "--local-hour", "9",
+                                  "--utc-hour=0"},
                                  o, err))
         << err;
     EXPECT_TRUE(o.headless);
@@ -73,6 +75,11 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.logFile, "l.txt");
     EXPECT_EQ(o.configFile, "c.json");
     EXPECT_EQ(o.assetDir, "/as");
+    // A value may hold "=" and may be empty; each --set counts, in order.
+    EXPECT_EQ(o.settings, (std::vector<std::pair<std::string, std::string>>{
+                              {"Bundle", "a.b"}, {"ShareLink", "http://s?x=1"}, {"Version", ""}}));
+    EXPECT_EQ(o.localHour, 9);
+    EXPECT_EQ(o.utcHour, 0);
 }
 
 TEST(CommandLine, RejectsBadInputWithExitStatus2) {
@@ -89,6 +96,12 @@ TEST(CommandLine, RejectsBadInputWithExitStatus2) {
         {"--seed", "abc"},
         {"--seed", "-1"},
         {"--data-dir", ""},
+        {"--set", "NoSuchKey=1"},
+        {"--set", "Bundle"},           // no "="
+        {"--set", "=x"},
+        {"--local-hour", "24"},
+        {"--utc-hour", "-1"},
+        {"--local-hour", "9am"},
         {"stray"},
     };
     for (const auto& args : bad) {
@@ -110,6 +123,14 @@ TEST(CommandLine, HelpAndVersionEndAtOnce) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(runWith({"--version", "--config", TR_BINARY_DIR "/config/app.json"}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamble-reversi 1.0.0\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runWith({"--version", "--set", "Version=2.5.1", "--config", TR_BINARY_DIR "/config/app.json"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamble-reversi 2.5.1\n");
+    // Every settings key is named in the help.
+    testing::internal::CaptureStdout();
+    runWith({"--help"});
+    std::string help = testing::internal::GetCapturedStdout();
+    for (const auto& k : settingKeys()) EXPECT_NE(help.find(k), std::string::npos) << k;
 }
 
 TEST(AppBoot, SettingsAndDeviceComeFromFileAndCommandLine) {
@@ -141,6 +162,42 @@ TEST(AppBoot, SettingsAndDeviceComeFromFileAndCommandLine) {
     EXPECT_EQ(&services(), &h.services()) << "the app installs its services";
     EXPECT_TRUE(h.world().virtualClock());
     EXPECT_DOUBLE_EQ(h.world().step(), 1.0 / 60);
+}
+
+TEST(AppBoot, EverySettingCanBeOverriddenOnTheCommandLine) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    // Not the harness: it names a service address of its own.
+    std::vector<std::string> args = {"--headless", "--assets", assets.dir(), "--data-dir", assets.dir() + "/d",
+                                     "--cache-dir", assets.dir() + "/c", "--config", TR_BINARY_DIR "/config/app.json",
+                                     "--local-hour", "18", "--utc-hour", "9"};
+    for (const auto& k : settingKeys()) args.insert(args.end(), {"--set", k + "=cli-" + k});
+    AppOptions opts;
+    std::string err;
+    ASSERT_TRUE(parseCommandLine(args, opts, err)) << err;
+    App app(opts, TR_BINARY_DIR);
+    ASSERT_EQ(app.boot(), 0) << app.error();
+    const auto& c = app.services().config;
+    const auto& d = app.services().device;
+    const std::pair<const char*, const std::string*> read[] = {
+        {"Bundle", &c.bundle},         {"Path", &c.path},
+        {"ServiceUrl", &c.serviceUrl}, {"SiteUrl", &c.siteUrl},
+        {"StoreUrl", &c.storeUrl},     {"ShareLink", &c.shareLink},
+        {"SupportMail", &c.supportMail}, {"AppListUrl", &c.appListUrl},
+        {"CharacterSiteUrl", &c.characterSiteUrl}, {"SocialUrl", &c.socialUrl},
+        {"DefaultWebUrl", &c.defaultWebUrl}, {"AppName", &c.appName},
+        {"AppId", &d.appId},           {"Version", &d.appVersion},
+    };
+    ASSERT_EQ(std::size(read), settingKeys().size());
+    for (auto& [key, value] : read) EXPECT_EQ(*value, std::string("cli-") + key) << key;
+    EXPECT_EQ(d.localHour(), 18);
+    EXPECT_EQ(d.utcHour(), 9);
+
+    // The named address options win over --set, wherever they stand.
+    AppHarness named({"--assets", assets.dir(), "--service-url", "http://127.0.0.1:2", "--set",
+                      "ServiceUrl=http://127.0.0.1:3", "--set", "SiteUrl=http://127.0.0.1:4"});
+    EXPECT_EQ(named.services().config.serviceUrl, "http://127.0.0.1:2");
+    EXPECT_EQ(named.services().config.siteUrl, "http://127.0.0.1:4");
 }
 
 TEST(AppBoot, HeadlessDefaultsToAnAndroidPhoneScreen) {
