@@ -100,10 +100,13 @@ def game_scene():
             {'name': 'MenuBlocker', 'position': [0, 0, 0], 'scale': [20, 44],
              'components': [sprite('art/service/dim', color=[1, 1, 1, 0.6]), {'type': 'BoxCollider2D'}]},
             {'name': 'MenuPanel', 'position': [0, 0.2, -0.1], 'components': [sprite('art/game/menu_panel')]},
-            {'name': 'Yes', 'position': [-1.15, -0.75, -0.2],
+            # The panel's picture has the character in its lower left corner (x < -1.1,
+            # y down to -0.65), so the answers sit to its right, under the second line of
+            # text, a little smaller than their pictures.
+            {'name': 'Yes', 'position': [-0.27, -0.79, -0.2], 'scale': [0.85, 0.85],
              'components': [sprite('art/game/yes_btn'), {'type': 'BoxCollider2D'},
                             {'type': 'GmMenu', 'InstGmObj': '@'}]},
-            {'name': 'No', 'position': [1.15, -0.75, -0.2],
+            {'name': 'No', 'position': [1.47, -0.79, -0.2], 'scale': [0.85, 0.85],
              'components': [sprite('art/game/no_btn'), {'type': 'BoxCollider2D'},
                             {'type': 'GmMenu', 'InstGmObj': '@InstGmObj'}]},
         ],

@@ -1,6 +1,7 @@
 // One game on the virtual clock, driven by taps through the input path: move timing,
 // passes, both ways a game ends, the end sequence, tints, sound and the in-game menu.
 #include <algorithm>
+#include <set>
 
 #include "game/GameFixture.h"
 
@@ -146,7 +147,9 @@ void expectGameOverSequence(GameWorld& g, GmMng* gm, const std::array<int, 2>& f
     g.run(kFrame);
     EXPECT_EQ(gm->InfoText->sprite, gm->InfoSprite[2]) << "final notice at +1 s";
     EXPECT_EQ(g.shots.taken, (std::vector<std::string>{"screenshotR.png"}));
-    g.run(1.0 - kFrame);
+    g.run(0.5);
+    EXPECT_NEAR(DataMng::mainBgm->getVolume(), 0.3f, 0.02f) << "a linear fade from 0.6 over 1 s";
+    g.run(0.5 - kFrame);
     EXPECT_EQ(g.resultScreens(), 0);
     g.run(kFrame);
     EXPECT_EQ(g.resultScreens(), 1) << "result screen at +2 s";
@@ -154,6 +157,44 @@ void expectGameOverSequence(GameWorld& g, GmMng* gm, const std::array<int, 2>& f
     EXPECT_TRUE(gm->object().activeInHierarchy()) << "the game stays under the result";
     g.run(5.0);
     EXPECT_EQ(g.resultScreens(), 1) << "once per game";
+}
+
+// The character picture is drawn from Tambles when the game screen opens and again
+// each time a notice closes.
+TEST(GameFlow, CharacterPictureAtStartAndAfterEveryNotice) {
+    auto shown = [](GmMng* gm) { return gm->TambleObj->getComponent<SpriteRenderer>()->sprite; };
+    auto isTamble = [](GmMng* gm, const SpriteRef& s) {
+        return std::find(gm->Tambles.begin(), gm->Tambles.end(), s) != gm->Tambles.end();
+    };
+    std::set<std::string> atStart;
+    size_t pictures = 0;
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        GameWorld g(seed);
+        g.boot();
+        GmMng* gm = g.startGame();
+        pictures = gm->Tambles.size();
+        ASSERT_TRUE(isTamble(gm, shown(gm)));
+        atStart.insert(shown(gm)->name);
+    }
+    EXPECT_EQ(atStart.size(), pictures) << "every picture can open a game";
+
+    GameWorld g(5);
+    g.boot();
+    GmMng* gm = g.startGame();
+    // The computer has no move here and the player keeps one on cell 3: every
+    // computer's scan shows the pass notice, and the player's scan 1 s later closes it.
+    g.setBoard({"WWB.....", "........", "........", "........", "........", "........", "........", "........"});
+    g.scanFor(true);
+    std::set<std::string> afterNotice;
+    for (int i = 0; i < 24; ++i) {
+        g.scanFor(false);
+        ASSERT_TRUE(gm->InfoBoard->activeSelf());
+        g.run(1.0);
+        ASSERT_FALSE(gm->InfoBoard->activeSelf());
+        ASSERT_TRUE(isTamble(gm, shown(gm)));
+        afterNotice.insert(shown(gm)->name);
+    }
+    EXPECT_EQ(afterNotice.size(), pictures) << "a new draw each time a notice closes";
 }
 
 TEST(GameFlow, FullBoardEndsTheGame) {
