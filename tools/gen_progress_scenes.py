@@ -94,11 +94,15 @@ def tile(stage, path):
     # the frame's centre and 1 px above it; the right strip holds the badge, the count box
     # over the printed "/64", and the completion button, all centred 102 px right.
     tx, ty = -0.40, 0.01
+    # Squares that only touch leave hairline gaps once the tile is scaled to the screen,
+    # and the picture shows through them; a 25 px square on the 24 px grid overlaps its
+    # neighbours by a pixel instead (the outer half pixel lies on the window's border).
+    cover_scale = round(25 / 24, 4)
     covers = []
     for i in range(64):
         r, c = divmod(i, 8)
         covers.append(node("Cover%d" % i, [tx - 0.96 + 0.12 + 0.24 * c, ty + 0.96 - 0.12 - 0.24 * r, 0],
-                           [sprite("art/select/cover")]))
+                           [sprite("art/select/cover")], scale=[cover_scale, cover_scale, 1]))
     comp = "CompBtn%d" % stage
     return node("Stage%d" % stage, None, [
         sprite("art/select/tile_frame"),

@@ -38,14 +38,19 @@ TEST_F(CompTest, FadesInOverOneSecondIgnoringTapsThenClosesOnATap) {
     EXPECT_LT(share->color.a, 0.2f);
 
     world->runFor(0.5);
+    // Linear: half way through the second, half way to opaque.
+    EXPECT_NEAR(viewer->findChild("Picture")->getComponent<SpriteRenderer>()->color.a, 0.5f, 0.05f);
     tapObject(viewer);
     tap("ShareBtn");
     EXPECT_TRUE(v) << "a tap during the fade closes nothing";
-    world->runFor(0.5);  // the share's own wait, had it started
+    world->runFor(0.4);  // the share's own wait, had it started
     EXPECT_TRUE(this->share.shared.empty());
     EXPECT_TRUE(shots.captured.empty());
+    EXPECT_FALSE(CompMng::click) << "the fade lasts the whole second";
+    tapObject(viewer);
+    EXPECT_TRUE(v);
 
-    world->runFor(0.1);
+    world->runFor(0.15);
     EXPECT_TRUE(CompMng::click);
     EXPECT_FLOAT_EQ(share->color.a, 1.0f);
     EXPECT_FLOAT_EQ(viewer->findChild("Picture")->getComponent<SpriteRenderer>()->color.a, 1.0f);

@@ -94,6 +94,53 @@ TEST_F(SelectTest, TileShowsItsProgress) {
     }
 }
 
+// Squares that merely touch leave hairlines of picture between them once the tile is
+// scaled to the screen: each one overlaps its neighbours, and together they cover the
+// thumbnail without spilling far past it.
+TEST_F(SelectTest, CoverSquaresOverlapAndCoverTheThumbnail) {
+    open();
+    for (int stage : {0, 7}) {
+        SCOPED_TRACE(stage);
+        Object* t = tile(stage);
+        auto box = [](Object* o) {
+            auto* r = o->getComponent<SpriteRenderer>();
+            Vec3 p = o->worldPosition(), s = o->worldScale();
+            float w = r->sprite->width() * s.x, h = r->sprite->height() * s.y;
+            return Rect{p.x - w / 2, p.y - h / 2, w, h};
+        };
+        Rect thumb = box(t->findChild("Thumb"));
+        const float slack = 0.01f;  // a design pixel
+        for (int i = 0; i < 64; ++i) {
+            Rect c = box(t->findChild("Covers/Cover" + std::to_string(i)));
+            int row = i / 8, col = i % 8;
+            if (col < 7) {
+                Rect right = box(t->findChild("Covers/Cover" + std::to_string(i + 1)));
+                EXPECT_GT(c.x + c.w, right.x + 0.001f) << "cell " << i;
+            }
+            if (row < 7) {
+                Rect below = box(t->findChild("Covers/Cover" + std::to_string(i + 8)));
+                EXPECT_LT(c.y, below.y + below.h - 0.001f) << "cell " << i;
+            }
+            if (col == 0) {
+                EXPECT_LE(c.x, thumb.x);
+                EXPECT_GT(c.x, thumb.x - slack);
+            }
+            if (col == 7) {
+                EXPECT_GE(c.x + c.w, thumb.x + thumb.w);
+                EXPECT_LT(c.x + c.w, thumb.x + thumb.w + slack);
+            }
+            if (row == 0) {
+                EXPECT_GE(c.y + c.h, thumb.y + thumb.h);
+                EXPECT_LT(c.y + c.h, thumb.y + thumb.h + slack);
+            }
+            if (row == 7) {
+                EXPECT_LE(c.y, thumb.y);
+                EXPECT_GT(c.y, thumb.y - slack);
+            }
+        }
+    }
+}
+
 TEST_F(SelectTest, PageButtonsTurnPagesAndSwapThemselves) {
     open();
     tap("NextBtn");
