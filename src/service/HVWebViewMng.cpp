@@ -52,7 +52,9 @@ void HVWebViewMng::Init() {
     if (UiMng::safeArea && TopObj) TopObj->anchoredPosition = Vec2{0, -40};
     if (auto* panel = rectOf(Content)) {
         panel->sizeDelta = Vec2{0, 0};
-        panel->anchoredPosition = Vec2{0, hiddenY()};
+        // The page may already be open (the title's privacy control works while the
+        // checks run): an open or sliding panel keeps its place.
+        if (!object().activeSelf()) panel->anchoredPosition = Vec2{0, hiddenY()};
     }
     if (TopObj && WebviewObjRectTransform) {
         const float a = TopObj->anchoredPosition.y;
@@ -62,6 +64,7 @@ void HVWebViewMng::Init() {
         WebviewObjRectTransform->anchoredPosition = Vec2{0, a - t};
         WebviewObjRectTransform->sizeDelta = Vec2{0, a - t - 102 - static_cast<float>(UiMng::addBot)};
     }
+    placeWebView();
 }
 
 void HVWebViewMng::OnEnable() {
@@ -153,6 +156,7 @@ void HVWebViewMng::OnCloseButton() {
     if (CmnMng::processFlag || !open_) return;
     CmnMng::processFlag = true;
     open_ = false;
+    closing_ = true;
     if (!Content) {
         CloseControlComp();
         return;
@@ -172,7 +176,22 @@ void HVWebViewMng::CloseControlComp() {
     webView = nullptr;
     CmnMng::processFlag = false;
     open_ = false;
-    if (Canvas* c = moduleCanvas()) c->enabled = false;
+    closing_ = false;
+    // An alert that shows keeps the canvas it is drawn on.
+    const bool alertShown = Halvern::mng && Halvern::mng->AlertObj && Halvern::mng->AlertObj->activeSelf();
+    if (Canvas* c = moduleCanvas(); c && !alertShown) c->enabled = false;
+    object().setActive(false);
+}
+
+void HVWebViewMng::Dismiss() {
+    if (!object().activeSelf()) return;
+    if (Content) stopTweens(*Content);
+    if (webView) world().destroy(&webView->object());
+    webView = nullptr;
+    if (closing_) CmnMng::processFlag = false;
+    open_ = false;
+    closing_ = false;
+    if (auto* panel = rectOf(Content)) panel->anchoredPosition = Vec2{0, hiddenY()};
     object().setActive(false);
 }
 

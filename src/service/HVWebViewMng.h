@@ -39,6 +39,9 @@ public:
     void OpenControlComp();
     void OnCloseButton();
     void CloseControlComp();
+    // Closes at once, without the slide: an alert that comes while the viewer shows must
+    // not sit under the page. Leaves the module's canvas to the caller.
+    void Dismiss();
 
     // The panel's position while hidden: one canvas height below the visible area.
     float hiddenY() const;
@@ -48,6 +51,7 @@ public:
 private:
     void placeWebView();
     bool open_ = false;
+    bool closing_ = false;  // a slide-out of ours holds processFlag
 };
 
 // Opens the app's page in the system settings where the platform has one; on this

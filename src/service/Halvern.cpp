@@ -436,7 +436,10 @@ Routine Halvern::GetNortification() {
     if (NonNetworkFlag || UpdateFlag || MaintenanceFlag || NewsFlag) {
         startRoutine(ShowAlert(), "ShowAlert");
     } else {
-        if (canvas) canvas->enabled = false;
+        // A page opened from the title while the checks ran keeps the canvas until its
+        // own close control takes it down.
+        const bool pageShown = WebViewObj && WebViewObj->activeSelf();
+        if (canvas && !pageShown) canvas->enabled = false;
         if (boxCollider) boxCollider->enabled = false;
         // An alert left from an earlier run (the no-network one after a good "Retry")
         // would come back with the canvas the next time a host enables it.
@@ -467,6 +470,8 @@ void Halvern::ShowAlertModal(const std::string& type) {
 }
 
 Routine Halvern::ShowAlert() {
+    // A page opened from the title while the checks ran gives way: the alert blocks.
+    if (webviewMng) webviewMng->Dismiss();
     setActive(AlertObj, true);
     if (canvas) canvas->enabled = true;
     // One alert at a time: a retried sequence may end in another alert than the last.

@@ -2,6 +2,7 @@
 // the title's start control and an alert; the title's privacy control opens the viewer.
 #include <gtest/gtest.h>
 
+#include "platform/Touch.h"
 #include "screens/LoadMng.h"
 #include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
@@ -29,6 +30,20 @@ protected:
     static bool settled(AppHarness& h) {
         return shown(h, "StartButton") || shown(h, "AlertNetwork") || shown(h, "AlertUpdate") ||
                shown(h, "AlertMaintenance") || shown(h, "NewsCloseObj");
+    }
+
+    // Where the title's control sits and what a tap there would reach.
+    static Object* hitOver(AppHarness& h, const std::string& name) {
+        Object* o = h.find(name);
+        if (!o) return nullptr;
+        Rect r = o->getComponent<RectTransform>()->screenRect();
+        return hitTest(h.world(), r.x + r.w / 2, r.y + r.h / 2).target.get();
+    }
+    static int webViewCalls(AppHarness& h, const std::string& prefix) {
+        int n = 0;
+        for (auto& c : h.services().webViews->calls)
+            if (c.rfind(prefix, 0) == 0) ++n;
+        return n;
     }
 
     ScriptedService service;
@@ -122,6 +137,90 @@ TEST_F(ServiceFlow, TitlesPrivacyControlOpensAndClosesTheViewer) {
     ASSERT_TRUE(h->tap("StartButton"));
     h->run(3);
     EXPECT_TRUE(h->find("StartScene"));
+}
+
+// While the checks run, the module's canvas and touch blocker stay on, yet the title's
+// privacy and contact controls answer; whatever the checks end in, the page and the
+// alerts stay usable.
+TEST_F(ServiceFlow, TitlesControlsAnswerWhileTheChecksRun) {
+    service.set("CommonInfo", "[]", 200, 1.0);
+    auto h = start();
+    h->run(0.2);
+    ASSERT_FALSE(settled(*h));
+    EXPECT_TRUE(Halvern::mng->canvas->enabled);
+    EXPECT_TRUE(Halvern::mng->boxCollider->enabled);
+
+    ASSERT_TRUE(h->tap("ContactButton"));
+    ASSERT_EQ(h->opener().opened.size(), 1u);
+    EXPECT_EQ(h->opener().opened[0].rfind("mailto:", 0), 0u) << h->opener().opened[0];
+
+    ASSERT_TRUE(h->tap("PrivacyButton"));
+    ASSERT_TRUE(h->runUntil([&] { return Halvern::webviewMng->isOpen(); }, 0.5));
+    EXPECT_FALSE(settled(*h));
+    ASSERT_TRUE(h->tap("CloseBtn"));
+    ASSERT_TRUE(h->runUntil([&] { return !shown(*h, "WebViewObj"); }, 0.5));
+
+    ASSERT_TRUE(h->runUntil([&] { return settled(*h); }, 10));
+    EXPECT_TRUE(shown(*h, "StartButton"));
+    EXPECT_FALSE(Halvern::mng->canvas->enabled);
+    EXPECT_FALSE(Halvern::mng->boxCollider->enabled);
+}
+
+TEST_F(ServiceFlow, PageOpenWhenTheChecksPassStaysUntilItsClose) {
+    service.set("CommonInfo", "[]", 200, 0.5);
+    auto h = start({"--screen", "1080x2340"});
+    h->run(0.1);
+    ASSERT_TRUE(h->tap("PrivacyButton"));
+    ASSERT_TRUE(h->runUntil([&] { return Halvern::webviewMng->isOpen(); }, 0.5));
+
+    // The layout that comes with the checks leaves the open panel where it is.
+    ASSERT_TRUE(h->runUntil([&] { return shown(*h, "StartButton"); }, 10));
+    auto* panel = Halvern::webviewMng->Content->getComponent<RectTransform>();
+    EXPECT_EQ(panel->anchoredPosition.y, 0);
+    EXPECT_EQ(Halvern::webviewMng->TopObj->anchoredPosition.y, -40);
+    EXPECT_TRUE(shown(*h, "WebViewObj"));
+    EXPECT_TRUE(HVWebViewMng::webView);
+    EXPECT_TRUE(Halvern::mng->canvas->enabled);
+    EXPECT_FALSE(Halvern::mng->boxCollider->enabled);
+    EXPECT_EQ(webViewCalls(*h, "destroy"), 0);
+    // The page still covers the title.
+    ASSERT_TRUE(h->tap("StartButton"));
+    EXPECT_FALSE(h->find("StartScene"));
+
+    ASSERT_TRUE(h->tap("CloseBtn"));
+    ASSERT_TRUE(h->runUntil([&] { return !shown(*h, "WebViewObj"); }, 0.5));
+    EXPECT_FALSE(Halvern::mng->canvas->enabled);
+    ASSERT_TRUE(h->tap("StartButton"));
+    h->run(3);
+    EXPECT_TRUE(h->find("StartScene"));
+}
+
+TEST_F(ServiceFlow, AlertThatComesWhileThePageIsOpenTakesItsPlace) {
+    service.set("CommonInfo", std::vector<ScriptedService::Reply>{ScriptedService::body("", 503, 0.5),
+                                                                   ScriptedService::body("[]")});
+    auto h = start();
+    h->run(0.1);
+    ASSERT_TRUE(h->tap("PrivacyButton"));
+    ASSERT_TRUE(h->runUntil([&] { return Halvern::webviewMng->isOpen(); }, 0.5));
+
+    ASSERT_TRUE(h->runUntil([&] { return shown(*h, "AlertNetwork"); }, 10));
+    EXPECT_FALSE(shown(*h, "WebViewObj"));
+    EXPECT_FALSE(HVWebViewMng::webView);
+    EXPECT_EQ(webViewCalls(*h, "destroy"), 1);
+    EXPECT_FALSE(CmnMng::processFlag);
+    EXPECT_TRUE(Halvern::mng->canvas->enabled);
+    // The alert is on top and blocks the title's controls.
+    EXPECT_EQ(hitOver(*h, "RetryBtn"), h->find("RetryBtn"));
+    Object* overPrivacy = hitOver(*h, "PrivacyButton");
+    ASSERT_TRUE(overPrivacy);
+    EXPECT_EQ(overPrivacy, Halvern::mng->AlertObj.get()) << overPrivacy->path();
+    ASSERT_TRUE(h->tap("PrivacyButton"));
+    h->run(0.5);
+    EXPECT_FALSE(shown(*h, "WebViewObj"));
+
+    ASSERT_TRUE(h->tap("RetryBtn"));
+    ASSERT_TRUE(h->runUntil([&] { return shown(*h, "StartButton"); }, 10));
+    EXPECT_FALSE(Halvern::mng->canvas->enabled);
 }
 
 }  // namespace

@@ -174,7 +174,9 @@ TEST_P(OddReplyTest, EndsInAnAlertOrTheTitle) {
     ASSERT_TRUE(runSequence(15)) << "live: " << world->liveRoutineNames().size();
     EXPECT_EQ(shownAlert(), c.outcome);
     EXPECT_EQ(h.processContinueCount, c.outcome.empty() ? 1 : 0);
-    if (!c.outcome.empty()) EXPECT_TRUE(h.NonNetworkFlag);
+    if (!c.outcome.empty()) {
+        EXPECT_TRUE(h.NonNetworkFlag);
+    }
     // Nothing of a bad reply is taken over.
     EXPECT_EQ(Halvern::Version, "1.0.0");
     EXPECT_FALSE(Halvern::MaintenanceFlag);

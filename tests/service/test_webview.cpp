@@ -195,6 +195,70 @@ TEST_F(WebViewTest, PanelBlocksTapsBehindIt) {
     EXPECT_TRUE(hit.target->path().rfind("Halvern/canvas", 0) == 0) << hit.target->path();
 }
 
+TEST_F(WebViewTest, LayoutWhileOpenKeepsThePanelAndMovesTheView) {
+    boot(false);
+    open("help");
+    ASSERT_TRUE(opened());
+    const int framesBefore = calls("frame");
+    // The checks' layout arrives with the page already open.
+    UiMng::safeArea = true;
+    viewer().Init();
+    EXPECT_EQ(content().anchoredPosition.y, 0);
+    EXPECT_EQ(viewer().TopObj->anchoredPosition.y, -40);
+    EXPECT_EQ(calls("frame"), framesBefore + 1);
+    const Rect area = viewer().WebviewObjRectTransform->screenRect();
+    EXPECT_EQ(webViews.calls.back(), "frame " + std::to_string(std::lround(area.x)) + " " +
+                                         std::to_string(std::lround(area.y)) + " " +
+                                         std::to_string(std::lround(area.w)) + " " +
+                                         std::to_string(std::lround(area.h)));
+}
+
+TEST_F(WebViewTest, AlertTakesThePagesPlaceEvenDuringTheSlideOut) {
+    Halvern& h = boot(false);
+    viewer().Init();
+    const float hidden = content().anchoredPosition.y;
+    open("help");
+    ASSERT_TRUE(opened());
+    viewer().OnCloseButton();
+    frame();
+    ASSERT_TRUE(CmnMng::processFlag);
+
+    h.ShowAlertModal("NonNetwork");
+    EXPECT_EQ(shownAlert(), "network");
+    EXPECT_FALSE(h.WebViewObj->activeSelf());
+    EXPECT_FALSE(HVWebViewMng::webView);
+    EXPECT_FALSE(CmnMng::processFlag);
+    EXPECT_FALSE(world->tweens().running(*viewer().Content));
+    EXPECT_EQ(content().anchoredPosition.y, hidden);
+    run(0.5);
+    EXPECT_EQ(calls("destroy"), 1);
+    // Nothing left of the slide takes the alert's canvas down.
+    EXPECT_TRUE(h.canvas->enabled);
+    EXPECT_EQ(shownAlert(), "network");
+
+    // The page opens again as usual.
+    h.AlertObj->setActive(false);
+    open("help");
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(calls("create"), 2);
+}
+
+TEST_F(WebViewTest, ClosingThePageLeavesAShownAlertItsCanvas) {
+    svc.device.platform = Platform::IPhone;
+    tracking.status = 2;
+    Halvern& h = boot(false);
+    viewer().Init();
+    open("help");
+    ASSERT_TRUE(opened());
+    prefs.setInt("recAttCnt", 5);
+    h.CheckATT();
+    ASSERT_EQ(shownAlert(), "att");
+    viewer().OnCloseButton();
+    ASSERT_TRUE(runUntil([&] { return !h.WebViewObj->activeSelf(); }, 1));
+    EXPECT_TRUE(h.canvas->enabled);
+    EXPECT_EQ(shownAlert(), "att");
+}
+
 TEST(OpenSettings, DoesNothingOnThisPlatform) { HVOpenSettings::Open(); }
 
 }  // namespace
