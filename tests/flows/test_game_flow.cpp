@@ -229,6 +229,31 @@ TEST(GameFlow, TwoPassesEndTheGame) {
     EXPECT_EQ(GmMng::recOpenBox[0] + GmMng::recOpenBox[1] + GmMng::recOpenBox[2], 3);
 }
 
+// The name handed to the screenshot service, and where the share then looks for it.
+TEST(GameFlow, EndScreenshotOnEachPlatform) {
+    struct Case {
+        Platform platform;
+        std::string captured, file;
+    };
+    const Case cases[] = {
+        {Platform::Android, "screenshotR.png", "/tmp/tr-game-test-data/screenshotR.png"},
+        {Platform::IPhone, "../Library/Caches/screenshotR.png", "/tmp/tr-game-test-cache/screenshotR.png"},
+        {Platform::Other, "/tmp/tr-game-test-data/screenshotR.png", "/tmp/tr-game-test-data/screenshotR.png"},
+    };
+    for (const Case& c : cases) {
+        GameWorld g;
+        g.svc.device.platform = c.platform;
+        g.boot();
+        g.startGame();
+        g.setBoard({"WB......", "........", "........", "........", "........", "........", "........", "........"});
+        g.scanFor(true);
+        g.tapCell(2);
+        g.run(0.75 + 1.0 + 1.0);
+        EXPECT_EQ(g.shots.taken, (std::vector<std::string>{c.captured}));
+        EXPECT_EQ(GmMng::resultShotPath(), c.file);
+    }
+}
+
 TEST(GameFlow, OpenedSquareHeldByTheComputerIsNotRecorded) {
     GameWorld g;
     g.boot();
