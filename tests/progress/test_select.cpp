@@ -141,6 +141,34 @@ TEST_F(SelectTest, CoverSquaresOverlapAndCoverTheThumbnail) {
     }
 }
 
+// The count sits inside the frame's count box (72 x 40 design px centred at +102, -7 from
+// the frame's centre, y down), clear of the "/64" printed under it, before and after the
+// shift for two places.
+TEST_F(SelectTest, CountDigitsStayInsideTheCountBox) {
+    for (int opened : {9, 64}) {
+        SCOPED_TRACE(opened);
+        resetProgress();
+        openFirst(1, opened);
+        open();
+        Object* t = tile(1);
+        Vec3 origin = t->worldPosition(), scale = t->worldScale();
+        for (int place = 0; place < (opened > 9 ? 2 : 1); ++place) {
+            Object* d = t->findChild("Digs/Dig" + std::to_string(place));
+            auto* r = d->getComponent<SpriteRenderer>();
+            ASSERT_TRUE(r->sprite);
+            // In the frame's own units, y up.
+            float x = (d->worldPosition().x - origin.x) / scale.x, y = (d->worldPosition().y - origin.y) / scale.y;
+            float w = r->sprite->width(), h = r->sprite->height();
+            EXPECT_GE(x - w / 2, 1.02f - 0.36f) << "place " << place;
+            EXPECT_LE(x + w / 2, 1.02f + 0.36f) << "place " << place;
+            EXPECT_GE(y - h / 2, 0.07f - 0.20f) << "place " << place;
+            EXPECT_LE(y + h / 2, 0.07f + 0.20f) << "place " << place;
+        }
+        world->destroy(select);
+        world->frame();
+    }
+}
+
 TEST_F(SelectTest, PageButtonsTurnPagesAndSwapThemselves) {
     open();
     tap("NextBtn");
