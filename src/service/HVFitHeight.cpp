@@ -11,6 +11,7 @@ TR_COMPONENT(HVFitHeight) {
     c.field("maxHeight", &HVFitHeight::maxHeight);
     c.field("padding", &HVFitHeight::padding);
     c.field("lineSpacing", &HVFitHeight::lineSpacing);
+    c.field("minFontSize", &HVFitHeight::minFontSize);
     c.field("Panel", &HVFitHeight::Panel);
     c.field("panelExtra", &HVFitHeight::panelExtra);
     c.field("panelMin", &HVFitHeight::panelMin);
@@ -46,8 +47,15 @@ void HVFitHeight::fit() {
     auto* rt = getComponent<RectTransform>();
     if (!rt || !Target) return;
     const float width = rt->canvasRect().w;
-    const int lines = estimateLines(Target->text, Target->fontSize, width);
-    float h = lines > 0 ? lines * Target->fontSize * lineSpacing + padding : 0;
+    if (baseFontSize_ <= 0) baseFontSize_ = Target->fontSize;
+    auto heightAt = [&](int size) {
+        const int lines = estimateLines(Target->text, size, width);
+        return lines > 0 ? lines * size * lineSpacing + padding : 0.0f;
+    };
+    int size = baseFontSize_;
+    while (minFontSize > 0 && size > minFontSize && heightAt(size) > maxHeight) --size;
+    Target->fontSize = size;
+    float h = heightAt(size);
     h = std::clamp(h, minHeight, std::max(minHeight, maxHeight));
     // sizeDelta is the height itself when the box's anchors don't stretch vertically.
     const float stretch = rt->canvasRect().h - rt->sizeDelta.y;

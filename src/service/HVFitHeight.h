@@ -15,6 +15,9 @@ public:
     float maxHeight = 400;
     float padding = 8;
     float lineSpacing = 1.3f;  // line height as a multiple of the font size
+    // When above zero: a text too long for maxHeight is set smaller, down to this size,
+    // so that it stays inside the box instead of running over what lies below it.
+    int minFontSize = 0;
     // Optional: a panel around the box that grows with it (its height = box + panelExtra,
     // at least panelMin).
     CompRef<RectTransform> Panel;
@@ -27,6 +30,9 @@ public:
     // Lines `text` takes at `fontSize` in a box `width` wide (canvas units), wrapping
     // at the box edge; CJK characters count a full font size wide, others about half.
     static int estimateLines(std::string_view text, int fontSize, float width);
+
+private:
+    int baseFontSize_ = 0;  // the text's own size, before any shrinking
 };
 
 }  // namespace tr

@@ -88,6 +88,30 @@ TEST_F(ServiceTest, NewsAgainAfterRetryStillGetsItsControls) {
     ASSERT_TRUE(runUntil([&] { return shownAlert() == "news" && h.NewsCloseObj->activeSelf(); }, 5));
 }
 
+TEST_F(ServiceTest, LongNoticeIsSetSmallerToStayAboveTheControls) {
+    // As long as the server takes a notice (4000 bytes).
+    std::string text;
+    while (text.size() + 90 < 4000) text += "いつもタンブルリバーシを遊んでいただきありがとうございます。";
+    service.set("Nortification", R"([{"DiscriptJP":")" + text + R"(","DiscriptEN":"x"}])");
+    Halvern& h = boot();
+    const int sceneSize = h.NewsDiscript->fontSize;
+    ASSERT_TRUE(runSequence());
+    auto* fit = h.NewsDiscriptObj->getComponent<HVFitHeight>();
+    const Rect box = h.NewsDiscriptObj->getComponent<RectTransform>()->canvasRect();
+    const int size = h.NewsDiscript->fontSize;
+    EXPECT_LT(size, sceneSize);
+    EXPECT_GE(size, fit->minFontSize);
+    const int lines = HVFitHeight::estimateLines(text, size, box.w);
+    EXPECT_LE(lines * size * fit->lineSpacing + fit->padding, box.h);
+    const Rect close = h.NewsCloseObj->getComponent<RectTransform>()->canvasRect();
+    EXPECT_GE(box.y, close.y + close.h);
+
+    // A short notice afterwards gets the scene's size back.
+    h.NewsDiscript->text = "おしらせ";
+    frame();
+    EXPECT_EQ(h.NewsDiscript->fontSize, sceneSize);
+}
+
 TEST_F(ServiceTest, EnglishNoticeOnAnEnglishSystem) {
     svc.device.language = "en";
     service.set("Nortification", R"([{"DiscriptJP":"おしらせ","DiscriptEN":"We have news."}])");
