@@ -569,7 +569,8 @@ void Halvern::OnClose() {
 Routine Halvern::OnCloseEnd() {
     co_await seconds(0.25);
     setActive(AlertObj, false);
-    if (canvas) canvas->enabled = false;
+    // A page that a host left open under the alert keeps the canvas it is drawn on.
+    if (canvas && !(WebViewObj && WebViewObj->activeSelf())) canvas->enabled = false;
     if (boxCollider) boxCollider->enabled = false;
 }
 

@@ -243,7 +243,7 @@ TEST_F(WebViewTest, AlertTakesThePagesPlaceEvenDuringTheSlideOut) {
     EXPECT_EQ(calls("create"), 2);
 }
 
-TEST_F(WebViewTest, ClosingThePageLeavesAShownAlertItsCanvas) {
+TEST_F(WebViewTest, PageAndTrackingAlertEachKeepTheCanvasForTheOther) {
     svc.device.platform = Platform::IPhone;
     tracking.status = 2;
     Halvern& h = boot(false);
@@ -257,6 +257,23 @@ TEST_F(WebViewTest, ClosingThePageLeavesAShownAlertItsCanvas) {
     ASSERT_TRUE(runUntil([&] { return !h.WebViewObj->activeSelf(); }, 1));
     EXPECT_TRUE(h.canvas->enabled);
     EXPECT_EQ(shownAlert(), "att");
+
+    // The other way round: the alert closes over an open page, which stays.
+    h.ButtonControl("NotAllow");
+    open("help");
+    ASSERT_TRUE(opened());
+    prefs.setInt("recAttCnt", 5);
+    h.CheckATT();
+    ASSERT_EQ(shownAlert(), "att");
+    h.ButtonControl("Allow");
+    run(0.5);
+    EXPECT_EQ(shownAlert(), "");
+    EXPECT_FALSE(h.AlertObj->activeSelf());
+    EXPECT_TRUE(h.canvas->enabled);
+    EXPECT_TRUE(viewer().isOpen());
+    viewer().OnCloseButton();
+    ASSERT_TRUE(runUntil([&] { return !h.WebViewObj->activeSelf(); }, 1));
+    EXPECT_FALSE(h.canvas->enabled);
 }
 
 TEST(OpenSettings, DoesNothingOnThisPlatform) { HVOpenSettings::Open(); }
