@@ -10,16 +10,40 @@ TR_COMPONENT(HowtoMng) {
     c.field("PageBtn", &HowtoMng::PageBtn);
     c.field("BackSprite", &HowtoMng::BackSprite);
     c.field("HowtoCorner", &HowtoMng::HowtoCorner);
+    c.field("FitHeight", &HowtoMng::FitHeight);
+    c.field("FitBottom", &HowtoMng::FitBottom);
+    c.field("Backdrop", &HowtoMng::Backdrop);
     c.method("PageCtr", &HowtoMng::PageCtr);
 }
 
 void HowtoMng::Awake() {
     // Every visit starts on the first page; the scene shows it as built.
     pageNo = 0;
+    FitToView();
     if (HowtoCorner && UiMng::mng && !UiMng::mng->HowtoScene.empty() && UiMng::mng->HowtoScene[0]) {
         Vec3 p = HowtoCorner->worldPosition();
         Vec3 a = UiMng::mng->HowtoScene[0]->worldPosition();
         HowtoCorner->setWorldPosition({a.x, a.y, p.z});
+    }
+}
+
+void HowtoMng::FitToView() {
+    if (FitHeight <= 0 || !UiMng::mng) return;
+    // The view between the margins; the back button hangs from its top corner.
+    const float top = UiMng::scrnHeight - UiMng::addTop / 100.0f;
+    const float bottom = -UiMng::scrnHeight + UiMng::addBot / 100.0f;
+    const float room = top - bottom;
+    if (room >= FitHeight) return;
+    const float s = room / FitHeight;
+    object().transform.localScale = {s, s, 1};
+    Vec3 p = object().worldPosition();
+    p.y = bottom + FitBottom * s;
+    object().setWorldPosition(p);
+    // The backdrop and the collider that keeps taps off the menu beneath stay full-screen.
+    if (Backdrop) Backdrop->transform.localScale = {1 / s, 1 / s, 1};
+    if (auto* col = getComponent<BoxCollider2D>()) {
+        col->size = {col->size.x / s, col->size.y / s};
+        col->offset = {col->offset.x, -p.y / s};
     }
 }
 

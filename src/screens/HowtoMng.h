@@ -17,8 +17,16 @@ public:
     std::vector<ObjRef> PageBtn;        // [0] previous, [1] next
     std::vector<SpriteRef> BackSprite;  // page pictures, by page, on this object's renderer
     ObjRef HowtoCorner;                 // the back button's group; follows the screen manager's anchor
+    // Fitting short screens: the height the layout needs at full size, from the bottom of
+    // the turning buttons up to the top of the view (0: never fit), and how far of it lies
+    // below this object's origin. The backdrop keeps covering the screen when scaled.
+    float FitHeight = 0;
+    float FitBottom = 0;
+    ObjRef Backdrop;
 
     void Awake() override;
+    // Scales the screen down when the view is shorter than FitHeight; else leaves it.
+    void FitToView();
     // "Prev" or "Next" turns the page; anything else redraws the current one.
     void PageCtr(const std::string& btn);
 };

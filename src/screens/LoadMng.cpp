@@ -7,7 +7,6 @@
 
 #include "screens/CmnMng.h"
 #include "screens/Links.h"
-#include "screens/ScreenCalls.h"
 #include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
 
@@ -74,10 +73,11 @@ void LoadMng::MenuCtr(const std::string& type) {
             logLine("No service module for the privacy page");
             return;
         }
-        Object& svc = Halvern::mng->object();
-        if (auto* canvas = svc.getComponentInChildren<Canvas>(true)) canvas->enabled = true;
-        if (Object* web = findDescendant(&svc, "WebViewObj")) web->setActive(true);
-        else logLine("No WebViewObj under " + svc.name());
+        Halvern& svc = *Halvern::mng;
+        if (svc.canvas) svc.canvas->enabled = true;
+        // Activating the viewer's object opens it; it reads the page type set above.
+        if (svc.WebViewObj) svc.WebViewObj->setActive(true);
+        else logLine("No WebViewObj on " + svc.object().name());
     }
     if (type == "contact") {
         services().opener->open(contactMailUri(services().config.supportMail, services().device.appVersion));

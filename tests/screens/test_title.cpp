@@ -16,7 +16,7 @@ protected:
         mng = title->getComponent<LoadMng>();
         world->frame();
     }
-    bool active(const char* child) { return title->findChild(child)->activeSelf(); }
+    bool active(const char* child) { return boot->findChild(std::string("TitleControls/") + child)->activeSelf(); }
     Color picture() { return title->getComponent<Image>()->color; }
 
     Object* shell = nullptr;
