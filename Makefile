@@ -26,9 +26,12 @@ run: build
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTR_SANITIZE=ON -DTR_BENCH=OFF
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer. The pictures and
+# sounds are those of $(BUILD) (made there if missing), not made a second time.
+test-asan: deps $(BUILD)/build.ninja
+	ninja -C $(BUILD) -j $(JOBS) tr_assets
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTR_SANITIZE=ON -DTR_BENCH=OFF \
+	  -DTR_ASSETS_FROM=$(abspath $(BUILD))
 	ninja -C $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -E 'e2e'
 
