@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Http.h"
+#include "platform/Screenshot.h"
 #include "platform/Services.h"
 
 namespace tr {
@@ -25,6 +26,16 @@ public:
 class RecordingShareSheet : public ShareSheet {
 public:
     void share(const std::string& message, const std::string& link, const std::string& imagePath) override;
+};
+
+// Records the name of every capture; writes nothing.
+class RecordingScreenshooter : public Screenshooter {
+public:
+    bool capture(const std::string& path) override {
+        taken.push_back(path);
+        return true;
+    }
+    std::vector<std::string> taken;
 };
 
 // Records "start APP VERSION", "view SCREEN", "end".

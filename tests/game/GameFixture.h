@@ -13,21 +13,13 @@
 #include "game/GmMng.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
+#include "platform/Recorders.h"
 #include "platform/Screenshot.h"
 #include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "screens/UiMng.h"
 
 namespace tr::test {
-
-class RecordingScreenshooter : public Screenshooter {
-public:
-    bool capture(const std::string& path) override {
-        taken.push_back(path);
-        return true;
-    }
-    std::vector<std::string> taken;
-};
 
 struct GameWorld {
     PrefStore prefs;

@@ -25,16 +25,6 @@
 
 namespace tr::test {
 
-// Records what would be captured; writes nothing.
-class RecordingScreenshooter : public Screenshooter {
-public:
-    bool capture(const std::string& path) override {
-        captured.push_back(path);
-        return true;
-    }
-    std::vector<std::string> captured;
-};
-
 class ProgressFixture : public ::testing::Test {
 protected:
     ProgressFixture() {

@@ -45,7 +45,7 @@ TEST_F(CompTest, FadesInOverOneSecondIgnoringTapsThenClosesOnATap) {
     EXPECT_TRUE(v) << "a tap during the fade closes nothing";
     world->runFor(0.4);  // the share's own wait, had it started
     EXPECT_TRUE(this->share.shared.empty());
-    EXPECT_TRUE(shots.captured.empty());
+    EXPECT_TRUE(shots.taken.empty());
     EXPECT_FALSE(CompMng::click) << "the fade lasts the whole second";
     tapObject(viewer);
     EXPECT_TRUE(v);
@@ -68,8 +68,8 @@ TEST_F(CompTest, TheShareHidesItsButtonForTheScreenshotAndKeepsTheViewerOpenMean
     tap("ShareBtn");
     EXPECT_FALSE(CompMng::click);
     EXPECT_FALSE(btn->enabled);
-    ASSERT_EQ(shots.captured.size(), 1u);
-    EXPECT_EQ(shots.captured[0], "screenshotC.png");
+    ASSERT_EQ(shots.taken.size(), 1u);
+    EXPECT_EQ(shots.taken[0], "screenshotC.png");
     EXPECT_TRUE(share.shared.empty());
 
     tapObject(viewer);  // ignored while the share prepares
@@ -80,7 +80,7 @@ TEST_F(CompTest, TheShareHidesItsButtonForTheScreenshotAndKeepsTheViewerOpenMean
     EXPECT_EQ(share.shared[0].message, "タンブルのリバーシ【ステージ1】コンプリート！ #もりのタンブル #Tamble #TambleReversi");
     EXPECT_EQ(share.shared[0].link, "https://share.example.com/tr");
     EXPECT_EQ(share.shared[0].imagePath, svc.device.dataDir + "/screenshotC.png");
-    EXPECT_EQ(shots.captured.size(), 1u);
+    EXPECT_EQ(shots.taken.size(), 1u);
     EXPECT_TRUE(btn->enabled);
     EXPECT_TRUE(CompMng::click);
 
@@ -102,17 +102,17 @@ TEST_F(CompTest, CompletionShareOnEachPlatform) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capture);
         svc.device.platform = c.platform;
-        shots.captured.clear();
+        shots.taken.clear();
         share.shared.clear();
         open(15);
         world->runFor(1.1);
         tap("ShareBtn");
         world->runFor(0.6);
         if (*c.capture) {
-            ASSERT_EQ(shots.captured.size(), 1u);
-            EXPECT_EQ(shots.captured[0], c.capture);
+            ASSERT_EQ(shots.taken.size(), 1u);
+            EXPECT_EQ(shots.taken[0], c.capture);
         } else {
-            EXPECT_TRUE(shots.captured.empty());
+            EXPECT_TRUE(shots.taken.empty());
         }
         ASSERT_EQ(share.shared.size(), 1u);
         EXPECT_EQ(share.shared[0].message, "タンブルのリバーシ【ステージ16】コンプリート！ #もりのタンブル #Tamble #TambleReversi");

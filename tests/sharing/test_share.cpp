@@ -91,7 +91,7 @@ TEST_F(ResultShareTest, HandsOverHalfASecondLaterWithTheMergedCount) {
     EXPECT_FALSE(CmnMng::processFlag);
     EXPECT_TRUE(log.contains("share: " + msg + " | https://share.example.com/tr | " + svc.device.dataDir +
                              "/screenshotR.png"));
-    EXPECT_TRUE(shots.captured.empty()) << "the result screenshot was taken when the game ended";
+    EXPECT_TRUE(shots.taken.empty()) << "the result screenshot was taken when the game ended";
 }
 
 // What was missing before the game still counts when a draw or a loss stores nothing.
