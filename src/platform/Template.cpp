@@ -63,8 +63,7 @@ std::unique_ptr<Object> TemplateLoader::buildTemplate(const std::string& name, i
     return root;
 }
 
-void TemplateLoader::applyCommon(Object& obj, const Json& node, const LoadContext& ctx, const std::string& path) {
-    LoadContext& c = const_cast<LoadContext&>(ctx);
+void TemplateLoader::applyCommon(Object& obj, const Json& node, LoadContext& c, const std::string& path) {
     if (auto it = node.find("name"); it != node.end()) obj.name_ = FieldTraits<std::string>::read(*it, c, path + "/name");
     if (auto it = node.find("active"); it != node.end()) obj.activeSelf_ = FieldTraits<bool>::read(*it, c, path + "/active");
     if (auto it = node.find("position"); it != node.end())

@@ -67,7 +67,7 @@ private:
     std::unique_ptr<Object> buildNode(const Json& node, const std::string& file, const std::string& path,
                                       Object* parent, std::shared_ptr<LoadContext>& ctx, int depth,
                                       std::vector<PendingFields>& pending);
-    void applyCommon(Object& obj, const Json& node, const LoadContext& ctx, const std::string& path);
+    void applyCommon(Object& obj, const Json& node, LoadContext& ctx, const std::string& path);
     World& world_;
 };
 
