@@ -1,11 +1,11 @@
 #include "game/BoxMng.h"
 
-#include <charconv>
 #include <functional>
 
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
 #include "progress/DataMng.h"
+#include "screens/Helpers.h"
 
 namespace tr {
 
@@ -26,11 +26,6 @@ TR_COMPONENT(BoxMng) {
 
 namespace {
 
-int prefInt(const char* key, int def) {
-    PrefStore* p = services().prefs;
-    return p ? p->getInt(key, def) : def;
-}
-
 bool openedSquare(int cell) {
     const auto& open = DataMng::openPoint;
     int st = GmMng::stgNo;
@@ -47,10 +42,7 @@ int cellNumber(const std::string& name) {
         else
             digits += name[i++];
     }
-    int v = -1;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return -1;
-    return v;
+    return parseInt(digits).value_or(-1);
 }
 
 constexpr Color kWhite{1, 1, 1, 1};
@@ -66,10 +58,8 @@ void BoxMng::first() {
     std::function<void(Object&)> walk = [&](Object& o) {
         const std::string& nm = o.name();
         if (nm.size() > 3 && nm.compare(0, 3, "Box") == 0) {
-            int n = -1;
-            auto [end, ec] = std::from_chars(nm.data() + 3, nm.data() + nm.size(), n);
-            if (ec == std::errc() && end == nm.data() + nm.size() && n >= 0 && n < 64 && nm == "Box" + std::to_string(n) &&
-                !cells[n])
+            const int n = parseInt(std::string_view(nm).substr(3)).value_or(-1);
+            if (n >= 0 && n < 64 && nm == "Box" + std::to_string(n) && !cells[n])
                 cells[n] = &o;
         }
         for (auto& ch : o.children()) walk(*ch);
@@ -219,15 +209,9 @@ void BoxMng::TurnCheck() {
     GmMng* m = manage.get();
     for (int d = 0; d < 8; ++d) {
         if (!closed[d] || texts[d].empty()) continue;
-        std::string list = texts[d].substr(0, texts[d].size() - 1);
-        size_t pos = 0;
-        while (pos <= list.size()) {
-            size_t comma = list.find(',', pos);
-            if (comma == std::string::npos) comma = list.size();
-            int n = -1;
-            std::from_chars(list.data() + pos, list.data() + comma, n);
-            pos = comma + 1;
-            BoxMng* cell = m ? m->box(n) : nullptr;
+        const std::string list = texts[d].substr(0, texts[d].size() - 1);
+        for (std::string_view piece : splitList(list, ',')) {
+            BoxMng* cell = m ? m->box(parseInt(piece).value_or(-1)) : nullptr;
             if (!cell) continue;
             cell->Stone = Stone;
             cell->startRoutine("StoneTurnCtr");

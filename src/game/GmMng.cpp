@@ -1,7 +1,6 @@
 #include "game/GmMng.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "game/BoxMng.h"
 #include "platform/Prefs.h"
@@ -9,6 +8,7 @@
 #include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "screens/Functions.h"
+#include "screens/Helpers.h"
 #include "screens/UiMng.h"
 
 namespace tr {
@@ -36,11 +36,6 @@ TR_COMPONENT(GmMng) {
 }
 
 namespace {
-
-int prefInt(const char* key, int def) {
-    PrefStore* p = services().prefs;
-    return p ? p->getInt(key, def) : def;
-}
 
 int decimalLength(int v) { return static_cast<int>(std::to_string(v).size()); }
 
@@ -203,15 +198,8 @@ Routine GmMng::EnemyAI2() {
     if (!enemyBox.empty()) enemyBox.pop_back();
 
     std::vector<int> a;
-    size_t pos = 0;
-    while (pos <= enemyBox.size()) {
-        size_t comma = enemyBox.find(',', pos);
-        if (comma == std::string::npos) comma = enemyBox.size();
-        int v = 0;
-        auto [end, ec] = std::from_chars(enemyBox.data() + pos, enemyBox.data() + comma, v);
-        if (ec == std::errc() && end == enemyBox.data() + comma) a.push_back(v);
-        pos = comma + 1;
-    }
+    for (std::string_view piece : splitList(enemyBox, ','))
+        if (auto v = parseInt(piece)) a.push_back(*v);
     if (a.empty()) {
         logLine("EnemyAI2: no candidate in \"" + enemyBox + "\"");
         co_return;

@@ -1,8 +1,8 @@
 #include "progress/DataMng.h"
 
-#include <charconv>
 
 #include "platform/Prefs.h"
+#include "screens/Helpers.h"
 
 namespace tr {
 
@@ -18,17 +18,12 @@ const char* kZeroRecord =
 // of them is not a decimal integer. Pieces after the 64th are not looked at.
 bool parseRecord(const std::string& text, std::vector<int>& out) {
     out.assign(64, 0);
-    size_t pos = 0;
+    const auto pieces = splitList(text, ',');
+    if (pieces.size() < 64) return false;
     for (int i = 0; i < 64; ++i) {
-        if (pos > text.size()) return false;
-        size_t comma = text.find(',', pos);
-        if (comma == std::string::npos) comma = text.size();
-        const char* b = text.data() + pos;
-        const char* e = text.data() + comma;
-        if (b != e && *b == '+') return false;
-        auto [end, ec] = std::from_chars(b, e, out[i]);
-        if (ec != std::errc() || end != e || b == e) return false;
-        pos = comma + 1;
+        auto v = parseInt(pieces[i]);
+        if (!v) return false;
+        out[i] = *v;
     }
     return true;
 }

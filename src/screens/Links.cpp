@@ -8,7 +8,7 @@ std::string percentEncode(std::string_view text) { return urlEncode(text); }
 
 std::string joinAddress(std::string_view base, std::string_view rest) {
     std::string out(base);
-    if (!out.empty() && out.back() == '/') out.pop_back();
+    while (!out.empty() && out.back() == '/') out.pop_back();
     while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     out += '/';
     out += rest;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screens/CmnMng.h"
+#include "screens/Helpers.h"
 #include "screens/Links.h"
 #include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
@@ -26,10 +27,6 @@ TR_COMPONENT(LoadMng) {
 }
 
 namespace {
-void setActive(const ObjRef& o, bool on) {
-    if (o) o->setActive(on);
-}
-
 // Channel to byte: clamp, scale, round half to even.
 std::uint8_t channelByte(float v) {
     v = std::clamp(v, 0.0f, 1.0f);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "screens/CmnMng.h"
+#include "screens/Helpers.h"
+#include "screens/Links.h"
 #include "screens/UiMng.h"
 #include "service/Halvern.h"
 
@@ -26,11 +28,6 @@ TR_COMPONENT(HVWebViewMng) {
 }
 
 namespace {
-
-std::string withoutTrailingSlash(std::string s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
-    return s;
-}
 
 Canvas* moduleCanvas() { return Halvern::mng && Halvern::mng->canvas ? Halvern::mng->canvas.get() : nullptr; }
 
@@ -74,10 +71,9 @@ void HVWebViewMng::OnEnable() {
 
     const auto& cfg = services().config;
     if (Url.empty()) Url = cfg.defaultWebUrl;
-    const bool ja = services().device.language.rfind("ja", 0) == 0;
+    const bool ja = japanese();
     const std::string path = Halvern::mng ? Halvern::mng->Path : cfg.path;
-    const std::string pages = withoutTrailingSlash(cfg.serviceUrl) + "/appli/" + path + "/";
-    const std::string site = withoutTrailingSlash(cfg.siteUrl);
+    const std::string pages = joinAddress(cfg.serviceUrl, "appli/" + path + "/");
     auto setTitle = [this](const std::string& s) {
         if (TitleText) TitleText->text = s;
     };
@@ -90,10 +86,10 @@ void HVWebViewMng::OnEnable() {
         }
     }
     if (type == "privacy") {
-        Url = site + "/appli/privacy/en/";
+        Url = joinAddress(cfg.siteUrl, "appli/privacy/en/");
         setTitle("PRIVACY POLICY");
         if (ja) {
-            Url = site + "/appli/privacy/jp/";
+            Url = joinAddress(cfg.siteUrl, "appli/privacy/jp/");
             setTitle("プライバシーポリシー");
         }
     }
