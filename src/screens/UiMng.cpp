@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screens/ScreenCalls.h"
+#include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
 
 namespace tr {
@@ -44,9 +44,9 @@ void UiMng::Awake() {
         if (scaler) scaler->referenceResolution = Vec2{tw, 960};
 
     // The service module is the configured object's, else the one that announced itself.
-    Component* service = HalvernObject ? findComponentByClass(HalvernObject.get(), "Halvern") : nullptr;
-    if (!service && Halvern::mng) service = Halvern::mng.get();
-    if (service) callByName(service, "Init");
+    Halvern* service = HalvernObject ? HalvernObject->getComponentInChildren<Halvern>(true) : nullptr;
+    if (!service) service = Halvern::mng.get();
+    if (service) service->Init();
     else logLine("No service module to start");
 }
 
@@ -72,8 +72,7 @@ void UiMng::UIControl() {
     }
     // The web page viewer lays itself out with the margins just set.
     if (Halvern::mng) {
-        if (Component* web = findComponentByClass(&Halvern::mng->object(), "HVWebViewMng"))
-            callByName(web, "Init");
+        if (auto* web = Halvern::mng->object().getComponentInChildren<HVWebViewMng>(true)) web->Init();
     }
 }
 

@@ -1,16 +1,17 @@
 #include "service/Halvern.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <ctime>
-#include <optional>
 
 #include "platform/Prefs.h"
 #include "progress/DataMng.h"
 #include "screens/LoadMng.h"
 #include "screens/UiMng.h"
+#include "screens/Helpers.h"
+#include "screens/Links.h"
 #include "service/HVWebViewMng.h"
+#include "service/HalvernReplies.h"
 
 namespace tr {
 
@@ -81,12 +82,7 @@ constexpr double kWatchdogMargin = 10;
 // its controls anyway (an empty notice never makes the box taller).
 constexpr int kNewsLayoutFrames = 30;
 
-std::string withoutTrailingSlash(std::string s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
-    return s;
-}
-
-std::string serviceBase() { return withoutTrailingSlash(services().config.serviceUrl); }
+std::string serviceAddress(std::string_view rest) { return joinAddress(services().config.serviceUrl, rest); }
 
 int localHourNow() {
     const auto& d = services().device;
@@ -104,65 +100,6 @@ int utcHourNow() {
     std::tm tm{};
     gmtime_r(&t, &tm);
     return tm.tm_hour;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// "true" / "false" in any letter case; none for anything else.
-std::optional<bool> readFlag(const Json& row, const char* key) {
-    auto v = stringAt(row, key);
-    if (!v) return std::nullopt;
-    std::string l = lower(*v);
-    if (l == "true") return true;
-    if (l == "false") return false;
-    return std::nullopt;
-}
-
-// A decimal integer of digits only (no sign, no spaces), small enough for an int.
-std::optional<int> readNumber(std::string_view s) {
-    if (s.empty() || s.size() > 9) return std::nullopt;
-    int v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t p = s.find(sep, start);
-        parts.push_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-        if (p == std::string_view::npos) break;
-        start = p + 1;
-    }
-    return parts;
-}
-
-// An optional string member: absent reads as empty, another type is a bad reply.
-bool optionalString(const Json& row, const std::string& key, std::string& out) {
-    const Json* m = member(row, key);
-    if (!m) {
-        out.clear();
-        return true;
-    }
-    if (!m->is_string()) return false;
-    out = m->get<std::string>();
-    return true;
-}
-
-bool isCountryCode(const std::string& body) {
-    return body.size() == 2 && std::isalpha(static_cast<unsigned char>(body[0])) &&
-           std::isalpha(static_cast<unsigned char>(body[1]));
-}
-
-void setActive(const ObjRef& o, bool on) {
-    if (o) o->setActive(on);
 }
 
 void setText(const CompRef<Text>& t, const char* s) {
@@ -203,8 +140,6 @@ void Halvern::OnEnable() {
     }
 }
 
-bool Halvern::japanese() const { return services().device.language.rfind("ja", 0) == 0; }
-
 double Halvern::requestTimeOut() const { return timeOutOverride > 0 ? timeOutOverride : timeOut; }
 
 // --- the check sequence ------------------------------------------------------------------
@@ -220,7 +155,7 @@ void Halvern::Init() {
 }
 
 std::shared_ptr<HttpRequest> Halvern::send(const std::string& mode, const FormFields& fields) {
-    const std::string url = serviceBase() + "/appli/AppProperty/mysql_GetData.php";
+    const std::string url = serviceAddress("appli/AppProperty/mysql_GetData.php");
     if (HttpClient* http = services().http) return http->postForm(url, fields, requestTimeOut());
     auto r = std::make_shared<HttpRequest>("POST", url);
     r->finish(0, "", "No HTTP client for " + mode);
@@ -234,6 +169,14 @@ detail::UntilAwaiter Halvern::done(const std::shared_ptr<HttpRequest>& r) const 
     return until(finished);
 }
 
+bool Halvern::failed(const HttpRequest& r, bool readable) {
+    if (r.ok() && readable) return false;
+    // A reply of another shape counts as a failed request too.
+    logLine(r.ok() ? "Failed: " + r.text() : r.error());
+    NonNetworkFlag = true;
+    return true;
+}
+
 void Halvern::failIfUnfinished(const std::shared_ptr<HttpRequest>& r) {
     if (!r->isDone()) r->finish(0, "", "Timeout was reached");
 }
@@ -241,14 +184,14 @@ void Halvern::failIfUnfinished(const std::shared_ptr<HttpRequest>& r) {
 Routine Halvern::CountryCode() {
     std::shared_ptr<HttpRequest> r;
     if (HttpClient* http = services().http) {
-        r = http->get(serviceBase() + "/appli/ipcheck_v2.php", requestTimeOut());
+        r = http->get(serviceAddress("appli/ipcheck_v2.php"), requestTimeOut());
         co_await done(r);
         failIfUnfinished(r);
     }
     // Whatever the status, a bare two-letter body is the answer; anything else means
     // the device clock decides.
     const std::string body = r ? r->text() : "";
-    if (isCountryCode(body)) {
+    if (replies::isCountryCode(body)) {
         DataMng::Area = body;
         logLine("country_code: " + body);
     } else {
@@ -259,122 +202,40 @@ Routine Halvern::CountryCode() {
     startRoutine(GetCommonInfo(), "GetCommonInfo");
 }
 
-bool Halvern::readCommonInfo(const std::string& body, DeviceEntries& out) {
-    auto j = parseJson(body);
-    if (!j || !j->is_array()) return false;
-    for (const Json& e : *j) {
-        if (!e.is_object()) return false;
-        auto kind = stringAt(e, "Kind");
-        if (!kind) return false;
-        if (*kind != "iPadModel" && *kind != "iPhoneSize") continue;
-        auto data = stringAt(e, "Data");
-        if (!data) return false;
-        if (*kind == "iPadModel") {
-            out.iPadModels.push_back(*data);
-        } else {
-            auto parts = split(*data, ',');
-            if (parts.size() != 2) return false;
-            auto w = readNumber(parts[0]), h = readNumber(parts[1]);
-            if (!w || !h) return false;
-            out.iPhoneSizes.push_back(Vec2{static_cast<float>(*w), static_cast<float>(*h)});
-        }
-    }
-    return true;
-}
-
 Routine Halvern::GetCommonInfo() {
     auto r = send("CommonInfo", {{"Mode", "CommonInfo"}});
     co_await done(r);
     failIfUnfinished(r);
-    const std::string& body = r->text();
-    DeviceEntries entries;
-    if (!r->ok()) {
-        logLine(r->error());
-        NonNetworkFlag = true;
-    } else if (body.empty() || body.find("Error") != std::string::npos || !readCommonInfo(body, entries)) {
-        // A reply of another shape counts as a failed request too.
-        logLine("Failed: " + body);
-        NonNetworkFlag = true;
-    } else {
-        for (const auto& model : entries.iPadModels) {
+    const auto entries = replies::readCommonInfo(r->text());
+    if (!failed(*r, entries.has_value())) {
+        for (const auto& model : entries->iPadModels) {
             if (std::find(iPadModelList.begin(), iPadModelList.end(), model) != iPadModelList.end()) continue;
             iPadModelList.push_back(model);
             logLine(model);
         }
-        for (const Vec2& size : entries.iPhoneSizes) {
+        for (const Vec2& size : entries->iPhoneSizes) {
             bool known = std::any_of(iPhoneList.begin(), iPhoneList.end(),
                                      [&](const Vec2& s) { return s.x == size.x && s.y == size.y; });
             if (!known) iPhoneList.push_back(size);
         }
     }
-    if (UiMng::mng) world().sendMessage(&UiMng::mng->object(), "UIControl");
+    if (UiMng::mng) UiMng::mng->UIControl();
     startRoutine(GetProperty(), "GetProperty");
-}
-
-bool Halvern::compareVersions(const std::string& installed, const std::string& server, bool& update) {
-    update = false;
-    auto mine = split(installed, '.');
-    auto theirs = split(server, '.');
-    if (theirs.size() < mine.size()) return false;
-    for (size_t i = 0; i < mine.size(); ++i) {
-        auto s = readNumber(theirs[i]);
-        if (!s) return false;
-        // Our own version text is not the server's to break: a part we can't read ends
-        // the comparison with no update.
-        auto m = readNumber(mine[i]);
-        if (!m) return true;
-        if (*m < *s) {
-            update = true;
-            return true;
-        }
-        if (*m > *s) return true;
-    }
-    return true;
 }
 
 Routine Halvern::GetProperty() {
     auto r = send("Property", {{"Mode", "Property"}, {"Bundle", Bundle}});
     co_await done(r);
     failIfUnfinished(r);
-    const std::string& body = r->text();
-
-    // The rows are read into copies first, so that a bad reply changes nothing.
-    bool maintenance = MaintenanceFlag;
-    std::string appId = AppID, version = Version, reviewVer = ReviewVer;
-    bool update = false;
-    auto readRows = [&]() -> bool {
-        auto j = parseJson(body);
-        if (!j || !j->is_array()) return false;
-        for (const Json& row : *j) {
-            if (!row.is_object()) return false;
-            auto bundle = stringAt(row, "Bundle");
-            auto flag = readFlag(row, "Maintenance");
-            if (!bundle || !flag) return false;
-            if (*bundle == "All") {
-                maintenance = *flag;
-                continue;
-            }
-            if (!optionalString(row, OS + "ID", appId) || !optionalString(row, OS + "Ver", version) ||
-                !optionalString(row, "ReviewVer", reviewVer))
-                return false;
-            if (!maintenance) maintenance = *flag;
-        }
-        const std::string& installed = services().device.appVersion;
-        return installed == version || compareVersions(installed, version, update);
-    };
-
-    if (!r->ok()) {
-        logLine(r->error());
-        NonNetworkFlag = true;
-    } else if (body.empty() || body.find("Error") != std::string::npos || !readRows()) {
-        logLine("Failed: " + body);
-        NonNetworkFlag = true;
-    } else {
-        MaintenanceFlag = maintenance;
-        AppID = appId;
-        Version = version;
-        ReviewVer = reviewVer;
-        if (update) UpdateFlag = true;
+    // Read into a copy first, so that a bad reply changes nothing.
+    const auto props = replies::readProperties(r->text(), OS, services().device.appVersion,
+                                               {MaintenanceFlag, AppID, Version, ReviewVer});
+    if (!failed(*r, props.has_value())) {
+        MaintenanceFlag = props->maintenance;
+        AppID = props->appId;
+        Version = props->version;
+        ReviewVer = props->reviewVer;
+        if (props->update) UpdateFlag = true;
     }
     startRoutine(GetNortification(), "GetNortification");
 }
@@ -383,48 +244,11 @@ Routine Halvern::GetNortification() {
     auto r = send("Nortification", {{"Mode", "Nortification"}, {"OS", OS}, {"Bundle", Bundle}});
     co_await done(r);
     failIfUnfinished(r);
-    const std::string& body = r->text();
-
-    struct Notice {
-        std::string text;
-        bool hasLink = false;
-        std::string link;
-    };
-    std::vector<Notice> notices;
-    const bool ja = japanese();
-    auto readNotices = [&](const Json& list) -> bool {
-        if (!list.is_array()) return false;
-        for (const Json& n : list) {
-            if (!n.is_object()) return false;
-            auto text = stringAt(n, ja ? "DiscriptJP" : "DiscriptEN");
-            if (!text) return false;
-            Notice notice;
-            notice.text = *text;
-            if (const Json* link = member(n, "LinkURL"); link && !link->is_null()) {
-                if (!link->is_string()) return false;
-                notice.hasLink = true;
-                notice.link = link->get<std::string>();
-            }
-            notices.push_back(std::move(notice));
-        }
-        return true;
-    };
-
-    if (!r->ok()) {
-        logLine(r->error());
-        NonNetworkFlag = true;
-    } else if (body.find("Error") != std::string::npos) {
-        logLine("Failed: " + body);
-        NonNetworkFlag = true;
-    } else if (auto j = parseJson(body); j && j->is_null()) {
-        // "null" (also with white space around it): no news.
-        logLine("Notification is " + body);
-    } else if (!j || !readNotices(*j)) {
-        logLine("Failed: " + body);
-        NonNetworkFlag = true;
-    } else {
-        NewsFlag = true;
-        for (const Notice& n : notices) {
+    const auto news = replies::readNews(r->text(), japanese());
+    if (!failed(*r, news.has_value())) {
+        if (news->none) logLine("Notification is " + r->text());
+        else NewsFlag = true;
+        for (const replies::Notice& n : news->notices) {
             if (NewsDiscript) NewsDiscript->text = n.text;
             if (n.hasLink) {
                 NewsLinkFlag = true;
@@ -451,7 +275,7 @@ Routine Halvern::GetNortification() {
 
 void Halvern::ProcessContinue() {
     ++processContinueCount;
-    if (LoadMng::mng) world().sendMessage(&LoadMng::mng->object(), "Init");
+    if (LoadMng::mng) LoadMng::mng->Init();
 }
 
 // --- alerts ------------------------------------------------------------------------------
@@ -586,7 +410,7 @@ void Halvern::CheckATT() {
     if (!trackingAvailable() || services().tracking->trackingStatus() != 2) return;
     PrefStore* p = services().prefs;
     if (!p) return;
-    const bool extended = lower(p->getString("recAttExtend", "False")) == "true";
+    const bool extended = lowerAscii(p->getString("recAttExtend", "False")) == "true";
     const int count = p->getInt("recAttCnt", 0);
     const bool due = (!extended && count >= AttDefCheckCount) || (extended && count >= AttMaxCheckCount);
     if (due) {

@@ -83,16 +83,6 @@ public:
     void RequestReview();
     Routine RequestReviewAndroid(int cnt);
 
-    // Reply checks, shared with the tests: each gives false for a reply of another shape.
-    struct DeviceEntries {
-        std::vector<std::string> iPadModels;
-        std::vector<Vec2> iPhoneSizes;
-    };
-    static bool readCommonInfo(const std::string& body, DeviceEntries& out);
-    // `update` := the server's version is newer. False when the two can't be compared
-    // (a non-numeric part, or a server version with fewer parts than the installed one).
-    static bool compareVersions(const std::string& installed, const std::string& server, bool& update);
-
 private:
     double requestTimeOut() const;
     // Sends one POST of the sequence to the service server.
@@ -101,8 +91,10 @@ private:
     // time-out and a margin, so that the sequence always ends.
     detail::UntilAwaiter done(const std::shared_ptr<HttpRequest>& r) const;
     static void failIfUnfinished(const std::shared_ptr<HttpRequest>& r);
+    // True, with a log line and the no-network alert to follow, for a failed request or
+    // a reply that did not read.
+    bool failed(const HttpRequest& r, bool readable);
     void hideAlerts();
-    bool japanese() const;
     float newsCloseX_ = 0;
     bool newsCloseXKnown_ = false;
 };

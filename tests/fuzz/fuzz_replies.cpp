@@ -1,5 +1,6 @@
-// Replies of the service server: whatever the four replies hold, the start-up sequence
-// ends, in an alert or in the hand-over to the title, and never crashes.
+// Replies of the service server: whatever the four replies hold, the reply readers hand
+// back a value or none, and the start-up sequence ends, in an alert or in the hand-over
+// to the title, and never crashes.
 // The input is the four reply bodies (country, common info, property, news) separated by
 // 0x01 bytes; a missing piece is an empty body.
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
 #include "service/Halvern.h"
+#include "service/HalvernReplies.h"
 
 namespace {
 
@@ -47,6 +49,22 @@ private:
 
 bool active(const tr::ObjRef& o) { return o && o->activeInHierarchy(); }
 
+// The readers on their own: what they accept must hold together.
+void readDirectly(const std::deque<std::string>& bodies) {
+    namespace replies = tr::replies;
+    if (replies::isCountryCode(bodies[0]) && bodies[0].size() != 2) std::abort();
+    if (auto info = replies::readCommonInfo(bodies[1]))
+        for (const tr::Vec2& s : info->iPhoneSizes)
+            if (s.x < 0 || s.y < 0) std::abort();
+    for (const char* os : {"Android", "iOS"}) {
+        auto p = replies::readProperties(bodies[2], os, "1.0.0", {false, "id", "1.0.0", "0.0.0"});
+        bool update = false;
+        if (p && p->update && !(replies::compareVersions("1.0.0", p->version, update) && update)) std::abort();
+    }
+    for (bool ja : {true, false})
+        if (auto news = replies::readNews(bodies[3], ja); news && news->none && !news->notices.empty()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         http.bodies.push_back(input.substr(pos, sep == std::string::npos ? std::string::npos : sep - pos));
         pos = sep == std::string::npos ? input.size() : sep + 1;
     }
+
+    readDirectly(http.bodies);
 
     tr::PrefStore prefs;
     tr::RecordingUrlOpener opener;

@@ -2,6 +2,7 @@
 // leads to, and that every sequence ends in an alert or in the hand-over to the title.
 #include <cctype>
 #include "ServiceFixture.h"
+#include "service/HalvernReplies.h"
 
 namespace tr::test {
 namespace {
@@ -171,7 +172,7 @@ TEST(VersionCompare, NumbersPartByPart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.installed + " vs " + c.server);
         bool update = true;
-        EXPECT_EQ(Halvern::compareVersions(c.installed, c.server, update), c.comparable);
+        EXPECT_EQ(replies::compareVersions(c.installed, c.server, update), c.comparable);
         EXPECT_EQ(update, c.update);
     }
 }
