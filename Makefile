@@ -1,5 +1,6 @@
 # Front door: `make run` builds and opens the game against a local service server;
-# `make test` builds and runs every test. Both install what is missing first.
+# `make test` builds and runs every test. Both install what is missing first: `make run`
+# only what building and playing need, `make test` the test tools as well.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -7,12 +8,15 @@ JOBS       ?= $(shell nproc)
 PORT       ?= 8765
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run test test-asan fuzz bench screenshots clean
+.PHONY: all deps deps-test build run test test-asan fuzz bench screenshots clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
+
+deps-test:
+	@bash scripts/install-deps.sh --test
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -23,12 +27,16 @@ build: deps $(BUILD)/build.ninja
 run: build
 	@bash scripts/run-local.sh $(BUILD) $(PORT)
 
-test: build
+# A build folder first configured by `make run` has no tests yet: configure it again now
+# that the test tools are there.
+test: deps-test $(BUILD)/build.ninja
+	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || cmake -S . -B $(BUILD)
+	ninja -C $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer. The pictures and
 # sounds are those of $(BUILD) (made there if missing), not made a second time.
-test-asan: deps $(BUILD)/build.ninja
+test-asan: deps-test $(BUILD)/build.ninja
 	ninja -C $(BUILD) -j $(JOBS) tr_assets
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTR_SANITIZE=ON -DTR_BENCH=OFF \
 	  -DTR_ASSETS_FROM=$(abspath $(BUILD))
@@ -37,13 +45,15 @@ test-asan: deps $(BUILD)/build.ninja
 
 # libFuzzer runs of every fuzz target (clang), FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: deps-test
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DTR_FUZZ=ON -DTR_BENCH=OFF
 	ninja -C build-fuzz $$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp//')
 	@for f in tests/fuzz/fuzz_*.cpp; do n=$$(basename $$f .cpp); c=tests/fuzz/corpus/$${n#fuzz_}; \
 	  mkdir -p build-fuzz/corpus/$$n; build-fuzz/tests/fuzz/$$n -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$n $$c || exit 1; done
 
-bench: build
+bench: deps-test $(BUILD)/build.ninja
+	@[ -d $(BUILD)/bench ] || cmake -S . -B $(BUILD)
+	ninja -C $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done
 
 screenshots: build

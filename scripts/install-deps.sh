@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the game need, only those that
-# are missing. Runs as root, or through sudo.
+# Installs the Debian packages that are missing, only those. Runs as root, or through sudo.
+#   install-deps.sh          what building and playing need (`make build`, `make run`)
+#   install-deps.sh --test   that, and the test tools as well (`make test`, `make bench`)
 set -euo pipefail
 
-packages=(
+# Building and playing the game and halvern-server.
+run_packages=(
   build-essential cmake ninja-build pkg-config git python3
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libfontconfig-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang
-  librsvg2-bin fonts-ipafont-gothic imagemagick sox libsox-fmt-base pngquant
-  xvfb xdotool x11-utils
+  librsvg2-bin fonts-ipafont-gothic sox libsox-fmt-base pngquant
 )
+
+# Tests, sanitizers, fuzzing, benchmarks, the window test, packaging checks and the
+# contact sheet.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev clang
+  xvfb xdotool x11-utils imagemagick
+)
+
+packages=("${run_packages[@]}")
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,11 +3,27 @@
 # then the size check of the whole built assets folder (it must stay under 15 MB).
 # usage: contact_sheet.sh ASSETS_DIR OUT.png
 set -eu
-assets=$1
+assets=$(cd "$1" && pwd)
 out=$2
 budget_kb=15360
 
-command -v montage >/dev/null 2>&1 || { echo "contact_sheet.sh: montage (imagemagick) is missing" >&2; exit 1; }
+check_budget() {
+  size_kb=$(du -sk "$assets" | cut -f1)
+  echo "assets folder: ${size_kb} KB (budget ${budget_kb} KB)"
+  if [ "$size_kb" -ge "$budget_kb" ]; then
+    echo "contact_sheet.sh: the built assets folder is over the 15 MB budget" >&2
+    rm -f "$out"
+    exit 1
+  fi
+}
+
+# ImageMagick comes with the test tools; a build for playing checks the budget only.
+if ! command -v montage >/dev/null 2>&1; then
+  echo "contact_sheet.sh: montage (imagemagick) is missing, no contact sheet"
+  check_budget
+  : >"$out"
+  exit 0
+fi
 
 list=$(mktemp)
 sheet=$(mktemp --suffix=.png)
@@ -35,10 +51,4 @@ else
   cp "$sheet" "$out"
 fi
 
-size_kb=$(du -sk . | cut -f1)
-echo "assets folder: ${size_kb} KB (budget ${budget_kb} KB)"
-if [ "$size_kb" -ge "$budget_kb" ]; then
-  echo "contact_sheet.sh: the built assets folder is over the 15 MB budget" >&2
-  rm -f "$out"
-  exit 1
-fi
+check_budget
