@@ -10,6 +10,7 @@
 #include "HalvernStore.h"
 #include "Replies.h"
 #include "TextRules.h"
+#include "WebRoot.h"
 
 namespace halvern {
 
@@ -67,8 +68,9 @@ void RequestLog::write(const std::string& line) {
     sink_(line);
 }
 
-HalvernServer::HalvernServer(HalvernStore& store, RequestLog& log)
-    : store_(store), log_(log), http_(std::make_unique<httplib::Server>()) {
+HalvernServer::HalvernServer(HalvernStore& store, RequestLog& log, ServerOptions options)
+    : store_(store), log_(log), options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
+    if (!options_.webRoot.empty()) webRoot_ = std::make_unique<WebRoot>(options_.webRoot);
     http_->set_payload_max_length(kMaxBodyBytes);
     http_->set_read_timeout(10, 0);
     http_->set_write_timeout(10, 0);
@@ -77,9 +79,14 @@ HalvernServer::HalvernServer(HalvernStore& store, RequestLog& log)
 
 HalvernServer::~HalvernServer() { stop(); }
 
-int HalvernServer::bind(const std::string& host, int port) {
-    if (port == 0) return http_->bind_to_any_port(host);
-    return http_->bind_to_port(host, port) ? port : -1;
+int HalvernServer::bind(const std::string& host, int port, std::string* error) {
+    if (!options_.webRoot.empty() && !webRoot_->ok()) {
+        if (error) *error = "web root " + options_.webRoot + " is not a folder";
+        return -1;
+    }
+    int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+    if (bound < 0 && error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+    return bound;
 }
 
 bool HalvernServer::run() {
@@ -124,6 +131,26 @@ void HalvernServer::routes() {
              [this](const httplib::Request& req, httplib::Response& res) {
                  handlePage(req.matches[1], req.matches[2], langOf(req), res);
              });
+
+    if (webRoot_) {
+        // Relative addresses inside the game need the folder's trailing slash.
+        http.Get("/play", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 301;
+            res.set_header("Location", "/play/");
+        });
+        http.Get(R"(/play/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            // This HTTP library gzips text replies itself; leave those to it.
+            const std::string type = WebRoot::contentTypeFor(req.matches[1].str());
+            const bool libraryCompresses = type.rfind("text/", 0) == 0 || type.find("json") != std::string::npos ||
+                                           type.find("xml") != std::string::npos;
+            StaticReply r = webRoot_->serve({req.method, req.matches[1],
+                                             libraryCompresses ? "" : req.get_header_value("Accept-Encoding"),
+                                             req.get_header_value("If-None-Match")});
+            res.status = r.status;
+            for (const auto& [name, value] : r.headers) res.set_header(name, value);
+            if (r.status != 304) res.set_content(std::move(r.body), r.contentType.c_str());
+        });
+    }
 
     http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;  // a handler already explained itself

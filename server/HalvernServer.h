@@ -18,6 +18,7 @@ struct Response;
 namespace halvern {
 
 class HalvernStore;
+class WebRoot;
 
 // One line per request, from many threads.
 class RequestLog {
@@ -40,15 +41,21 @@ inline constexpr size_t kMaxOsBytes = 16;
 inline constexpr size_t kMaxOtherFieldBytes = 1024;
 inline constexpr size_t kMaxFormFields = 32;
 
+struct ServerOptions {
+    // A built web game served under /play/; empty: none.
+    std::string webRoot;
+};
+
 class HalvernServer {
 public:
-    HalvernServer(HalvernStore& store, RequestLog& log);
+    HalvernServer(HalvernStore& store, RequestLog& log, ServerOptions options = {});
     ~HalvernServer();
     HalvernServer(const HalvernServer&) = delete;
     HalvernServer& operator=(const HalvernServer&) = delete;
 
-    // Binds host:port (port 0: the system picks one). Returns the bound port, or -1.
-    int bind(const std::string& host, int port);
+    // Binds host:port (port 0: the system picks one). Returns the bound port, or -1
+    // with the reason in *error when error is not null.
+    int bind(const std::string& host, int port, std::string* error = nullptr);
     // Serves until stop(); false when the server could not run.
     bool run();
     // Safe from any thread, before, during or after run().
@@ -62,6 +69,8 @@ private:
 
     HalvernStore& store_;
     RequestLog& log_;
+    ServerOptions options_;
+    std::unique_ptr<WebRoot> webRoot_;
     std::unique_ptr<httplib::Server> http_;
     std::atomic<bool> started_{false};
     std::atomic<bool> finished_{false};

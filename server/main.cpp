@@ -18,6 +18,7 @@ namespace {
 
 void usage(std::ostream& out) {
     out << "usage: halvern-server serve [--host 127.0.0.1] [--port 8765] [--db FILE] [--log FILE]\n"
+           "                            [--web-root DIR]   (a built web game, served under /play/)\n"
            "       halvern-server admin [--db FILE] SUBCOMMAND ...   (halvern-server admin help)\n"
            "--port 0 picks a free port. The first line on stdout is \"listening on HOST:PORT\".\n";
 }
@@ -27,9 +28,10 @@ int serve(const std::vector<std::string>& args) {
     int port = 8765;
     std::string dbPath = "halvern-server.db";
     std::string logPath;
+    halvern::ServerOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (i + 1 >= args.size() || (a != "--host" && a != "--port" && a != "--db" && a != "--log")) {
+        if (i + 1 >= args.size() || (a != "--host" && a != "--port" && a != "--db" && a != "--log" && a != "--web-root")) {
             std::cerr << "serve: bad argument " << a << "\n";
             usage(std::cerr);
             return 2;
@@ -38,6 +40,7 @@ int serve(const std::vector<std::string>& args) {
         if (a == "--host") host = v;
         if (a == "--db") dbPath = v;
         if (a == "--log") logPath = v;
+        if (a == "--web-root") options.webRoot = v;
         if (a == "--port") {
             size_t used = 0;
             try {
@@ -81,10 +84,11 @@ int serve(const std::vector<std::string>& args) {
     signal(SIGPIPE, SIG_IGN);
 
     halvern::RequestLog log(*logOut);
-    halvern::HalvernServer server(*store, log);
-    int bound = server.bind(host, port);
+    halvern::HalvernServer server(*store, log, options);
+    std::string error;
+    int bound = server.bind(host, port, &error);
     if (bound < 0) {
-        std::cerr << "serve: cannot listen on " << host << ":" << port << "\n";
+        std::cerr << "serve: " << error << "\n";
         return 1;
     }
     std::cout << "listening on " << host << ":" << bound << std::endl;

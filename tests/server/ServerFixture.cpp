@@ -29,7 +29,7 @@ void ServerTest::SetUp() {
         std::lock_guard lock(logMutex_);
         log_ += line + "\n";
     });
-    server_ = std::make_unique<HalvernServer>(*store_, *requestLog_);
+    server_ = std::make_unique<HalvernServer>(*store_, *requestLog_, options_);
     port_ = server_->bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_->run(); });

@@ -62,6 +62,8 @@ protected:
     std::string logAfter(size_t lines);
 
     TempDir dir_;
+    // Set before ServerTest::SetUp to serve with other options.
+    ServerOptions options_;
     std::unique_ptr<HalvernStore> store_;
     std::mutex logMutex_;
     std::string log_;

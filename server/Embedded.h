@@ -1,0 +1,42 @@
+// The service server inside another program: the game runs it on a loopback
+// port when no service address is configured. Nothing of the HTTP or database
+// libraries shows through this header.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace halvern {
+
+struct EmbeddedOptions {
+    // A built web game served under /play/; empty: none.
+    std::string webRoot;
+    // Request log, appended to; empty: requests are not logged.
+    std::string logPath;
+    // Loopback port; 0: a free one the system picks.
+    int port = 0;
+};
+
+class EmbeddedServer {
+public:
+    EmbeddedServer();
+    ~EmbeddedServer();  // stops the server
+    EmbeddedServer(const EmbeddedServer&) = delete;
+    EmbeddedServer& operator=(const EmbeddedServer&) = delete;
+
+    // Opens the SQLite database at dbPath (created and seeded when new) and
+    // serves it on 127.0.0.1. On failure returns false and, when error is not
+    // null, says why. Starting a running server fails.
+    bool start(const std::string& dbPath, std::string* error, const EmbeddedOptions& options = {});
+    // The bound port while running; 0 otherwise.
+    int port() const;
+    bool running() const { return port() != 0; }
+    // Finishes the requests in flight, then closes the database. Safe to call twice.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace halvern
