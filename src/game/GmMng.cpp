@@ -8,6 +8,7 @@
 #include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "screens/Functions.h"
+#include "screens/GmMenu.h"
 #include "screens/Helpers.h"
 #include "screens/UiMng.h"
 
@@ -149,6 +150,7 @@ void GmMng::SetCtr() {
         if (TambleObj) TambleObj->setActive(false);
         showNotice(1);
         gameOver = true;
+        GmMenu::ClosePanel(object());
         setCnt = 0;
         recOpenBox = std::vector<int>(64, 0);
         for (int i = 0; i < 64; ++i)

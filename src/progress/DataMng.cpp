@@ -1,5 +1,6 @@
 #include "progress/DataMng.h"
 
+#include <algorithm>
 
 #include "platform/Prefs.h"
 #include "screens/Helpers.h"
@@ -14,18 +15,25 @@ const char* kZeroRecord =
     "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
     "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 
-// The first 64 comma-separated integers of a record; false when there are fewer or one
-// of them is not a decimal integer. Pieces after the 64th are not looked at.
+// The first 64 comma-separated flags of a record into `out`. A piece that reads as 1 is an
+// opened square; anything else (0, a missing or empty piece, a piece that is not a number)
+// is a covered one, so a damaged record keeps every square it still shows as opened.
+// Spaces around a piece are allowed. Pieces after the 64th are not looked at. False when
+// some piece was not a plain 0 or 1.
 bool parseRecord(const std::string& text, std::vector<int>& out) {
     out.assign(64, 0);
     const auto pieces = splitList(text, ',');
-    if (pieces.size() < 64) return false;
-    for (int i = 0; i < 64; ++i) {
-        auto v = parseInt(pieces[i]);
-        if (!v) return false;
-        out[i] = *v;
+    bool clean = pieces.size() >= 64;
+    for (size_t i = 0; i < 64 && i < pieces.size(); ++i) {
+        std::string_view piece = pieces[i];
+        const size_t b = piece.find_first_not_of(' ');
+        const size_t e = piece.find_last_not_of(' ');
+        const std::string_view trimmed = b == std::string_view::npos ? std::string_view() : piece.substr(b, e - b + 1);
+        const auto v = parseInt(trimmed);
+        if (v == 1) out[i] = 1;
+        if (trimmed.size() != piece.size() || !v || (*v != 0 && *v != 1)) clean = false;
     }
-    return true;
+    return clean;
 }
 
 }  // namespace
@@ -51,19 +59,22 @@ void DataMng::Awake() {
     for (int n = 0; n < stgCnt; ++n) {
         const std::string key = "recOpenPoint" + std::to_string(n);
         const std::string text = prefs->getString(key);
-        if (parseRecord(text, openPoint[n])) continue;
-        // An unreadable record counts as all covered. The count is reset with it, so that
-        // the next merge adds to a count that matches the flags.
-        logLine("DataMng: " + key + " is not 64 numbers, stage " + std::to_string(n) + " starts over: " + text);
-        openPoint[n].assign(64, 0);
-        prefs->setString(key, kZeroRecord);
-        prefs->setInt("recOpenCnt" + std::to_string(n), 0);
+        // A damaged record is only read, never written over here: the next merge of a
+        // played game writes it again with every square read as opened.
+        if (!parseRecord(text, openPoint[n]))
+            logLine("DataMng: " + key + " is not 64 flags; unreadable squares count as covered: " + text);
     }
 
     if (!prefs->hasKey("setStageLv")) prefs->setInt("setStageLv", 1);
     if (!prefs->hasKey("setSaveMode")) prefs->setInt("setSaveMode", 1);
     if (!prefs->hasKey("setPutMode")) prefs->setInt("setPutMode", 1);
     if (!prefs->hasKey("setOpenMode")) prefs->setInt("setOpenMode", 1);
+}
+
+int DataMng::OpenCnt(int stage) {
+    const PrefStore* prefs = services().prefs;
+    if (!prefs) return 0;
+    return std::clamp(prefs->getInt("recOpenCnt" + std::to_string(stage)), 0, 64);
 }
 
 }  // namespace tr

@@ -19,6 +19,10 @@ public:
     static inline std::vector<std::vector<int>> openPoint = std::vector<std::vector<int>>(16, std::vector<int>(64, 0));
 
     void Awake() override;
+
+    // The stored count of a stage's opened squares, read within 0..64: a count edited or
+    // damaged past either end is taken as that end, so nothing adds to a huge number.
+    static int OpenCnt(int stage);
 };
 
 }  // namespace tr

@@ -66,23 +66,15 @@ void ResultMng::SaveProgress(int stage) {
     std::vector<int>& row = DataMng::openPoint[stage];
     if (row.size() < 64) row.resize(64, 0);
 
-    int cnt = prefs().getInt("recOpenCnt" + n);
+    // The stored count goes on from where it was: each square this game opens adds one.
+    // It is kept within 0..64, which also leaves no room for the sum to overflow.
+    int cnt = DataMng::OpenCnt(stage);
     for (int i = 0; i < 64; ++i) {
         int box = i < static_cast<int>(GmMng::recOpenBox.size()) ? GmMng::recOpenBox[i] : 0;
         if (row[i] == 0 && box == 1) {
             row[i] = 1;
-            ++cnt;
+            if (cnt < 64) ++cnt;
         }
-    }
-    // The count must stay the number of ones in the record. Only a stored count that had
-    // already drifted from its record (edited or half-lost data) can make them differ;
-    // then the record wins, as it is what the tiles and the board show.
-    int ones = 0;
-    for (int i = 0; i < 64; ++i) ones += row[i] == 1;
-    if (cnt != ones) {
-        logLine("recOpenCnt" + n + " was " + std::to_string(cnt) + " for " + std::to_string(ones) +
-                " opened squares: stored " + std::to_string(ones));
-        cnt = ones;
     }
 
     std::vector<int> flags(row.begin(), row.begin() + 64);

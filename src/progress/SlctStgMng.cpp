@@ -35,7 +35,7 @@ void SlctStgMng::OnEnable() {
         if (row[i] == 1)
             if (SpriteRenderer* cover = boxes[i].get()) cover->enabled = false;
 
-    int cnt = services().prefs->getInt("recOpenCnt" + std::to_string(No));
+    int cnt = DataMng::OpenCnt(No);
     if (cnt == 64)
         if (Object* btn = CompBtn.get()) {
             if (auto* img = btn->getComponent<SpriteRenderer>()) img->enabled = false;

@@ -29,4 +29,11 @@ void GmMenu::OnTap() {
     }
 }
 
+void GmMenu::ClosePanel(Object& root) {
+    if (root.name() == "No")
+        if (auto* no = root.getComponent<GmMenu>())
+            if (Object* panel = no->InstGmObj.get()) panel->setActive(false);
+    for (auto& child : root.children()) ClosePanel(*child);
+}
+
 }  // namespace tr

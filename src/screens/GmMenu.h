@@ -12,6 +12,10 @@ public:
     ObjRef InstGmObj;
 
     void OnTap() override;
+
+    // Closes the give-up panel of the game screen under `root`, as its "No" would: at the
+    // end of a game the question is moot, and the panel must not be in the screenshot.
+    static void ClosePanel(Object& root);
 };
 
 }  // namespace tr

@@ -1,6 +1,7 @@
 // The result share, started by the result screen's "ShareBtn".
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
+#include "progress/DataMng.h"
 #include "progress/ResultMenu.h"
 #include "screens/CmnMng.h"
 #include "sharing/ShareText.h"
@@ -10,12 +11,27 @@ namespace tr {
 Routine ResultMenu::ShareCtr() {
     const int stage = GmMng::stgNo;
     // The stored count already holds this game's squares: the merge ran when the screen opened.
-    const int openCnt = services().prefs->getInt("recOpenCnt" + std::to_string(stage));
+    const int openCnt = DataMng::OpenCnt(stage);
     const std::string message = resultShareMessage(stage, GmMng::score[0], GmMng::score[1], openCnt);
     // Where the end of the game put its screenshot.
-    const std::string image = GmMng::resultShotPath();
+    waiting_.push_back({message, GmMng::resultShotPath()});
     co_await seconds(0.5);
-    if (services().share) services().share->share(message, services().config.shareLink, image);
+    if (waiting_.empty()) co_return;
+    Share share = std::move(waiting_.front());
+    waiting_.pop_front();
+    handOver(share);
+}
+
+void ResultMenu::OnDisable() {
+    while (!waiting_.empty()) {
+        Share share = std::move(waiting_.front());
+        waiting_.pop_front();
+        handOver(share);
+    }
+}
+
+void ResultMenu::handOver(const Share& share) {
+    if (services().share) services().share->share(share.message, services().config.shareLink, share.image);
     CmnMng::processFlag = false;
 }
 

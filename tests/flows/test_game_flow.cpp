@@ -410,5 +410,27 @@ TEST(InGameMenu, NoGivingUpOnceTheGameIsOver) {
     EXPECT_EQ(g.resultScreens(), 1);
 }
 
+// The computer's move ends the game while the give-up panel is open: the panel closes at
+// the game-over report, so the end screenshot a second later shows the board.
+TEST(InGameMenu, GameOverClosesThePanelBeforeTheScreenshot) {
+    GameWorld g;
+    g.boot();
+    GmMng* gm = g.startGame();
+    g.setBoard({"BW......", "........", "........", "........", "........", "........", "........", "........"});
+    g.scanFor(false);  // the computer's only move takes the player's last stone
+    Object* panel = g.gameObj("InstGmObj");
+    g.tap(g.gameObj("MenuBtn"));
+    ASSERT_TRUE(panel->activeSelf());
+    for (int f = 0; f < 600 && !gm->gameOver; ++f) g.world->frame();
+    ASSERT_TRUE(gm->gameOver);
+    EXPECT_FALSE(panel->activeSelf()) << "closed at the game-over report";
+    EXPECT_TRUE(g.shots.taken.empty()) << "before the capture";
+    g.run(1.1);
+    EXPECT_EQ(g.shots.taken.size(), 1u);
+    EXPECT_FALSE(panel->activeSelf());
+    g.run(1.0);
+    EXPECT_EQ(g.resultScreens(), 1);
+}
+
 }  // namespace
 }  // namespace tr::test

@@ -130,6 +130,39 @@ TEST_F(ProgressFlow, AWonGameIsMergedAndTheStageSelectComesBackUpToDate) {
     EXPECT_EQ(std::count(DataMng::openPoint[10].begin(), DataMng::openPoint[10].end(), 1), mine);
 }
 
+// Hand-edited progress survives a start and a played game: a record one piece short keeps
+// its 62 opened squares, and a count at the largest int is read as 64, so the merge's sum
+// cannot overflow (the sanitizer build would stop on it).
+TEST_F(ProgressFlow, DamagedProgressSurvivesAStartAndAGame) {
+    std::string shortRecord;
+    for (int i = 0; i < 63; ++i) shortRecord += std::string(i ? "," : "") + (i < 62 ? "1" : "0");
+    h.prefs().setString("recOpenPoint4", shortRecord);
+    h.prefs().setInt("recOpenCnt4", 2147483647);
+    h.prefs().setInt("setStageLv", 0);
+    h.prefs().setInt("setSaveMode", 0);  // store whatever the outcome
+    h.restart();
+    EXPECT_EQ(h.prefs().getString("recOpenPoint4"), shortRecord) << "not written over at start-up";
+    EXPECT_EQ(h.prefs().getInt("recOpenCnt4"), 2147483647);
+    EXPECT_EQ(std::count(DataMng::openPoint[4].begin(), DataMng::openPoint[4].end(), 1), 62);
+    const auto& lines = h.log().lines;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("recOpenPoint4") != std::string::npos; }),
+              1)
+        << "one line names the damaged key";
+
+    toStageSelect();
+    EXPECT_EQ(tileCovers(4), 2);
+    ASSERT_TRUE(h.tap("Stage4"));
+    playToResult();
+    std::vector<int> open(64, 0);
+    for (int i = 0; i < 62; ++i) open[i] = 1;
+    for (int i = 0; i < 64; ++i) open[i] |= GmMng::recOpenBox[i];
+    EXPECT_EQ(DataMng::openPoint[4], open) << "every square read as opened is kept";
+    const std::string rec = h.prefs().getString("recOpenPoint4");
+    ASSERT_EQ(rec.size(), 127u) << "written again whole by the merge";
+    EXPECT_EQ(h.prefs().getInt("recOpenCnt4"), 64);
+}
+
 TEST_F(ProgressFlow, TopBtnLeavesForTheStartMenu) {
     toStageSelect();
     ASSERT_TRUE(h.tap("Stage0"));

@@ -1,5 +1,6 @@
 // Stored progress records as found in the preference store: any text must load without
-// a crash, and a record that is thrown away must leave its count in step with it.
+// a crash, start-up never writes over the record or its count, and every loaded flag is
+// 0 or 1.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,13 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         world.createObject("DataMng")->addComponent<tr::DataMng>();
         const auto& row = tr::DataMng::openPoint.at(3);
         if (row.size() != 64) std::abort();
-        std::string stored = prefs.getString("recOpenPoint3");
-        if (stored != text) {
-            // Thrown away: all covered, and the count says so.
-            if (prefs.getInt("recOpenCnt3", -1) != 0) std::abort();
-            for (int v : row)
-                if (v != 0) std::abort();
-        }
+        if (prefs.getString("recOpenPoint3") != text) std::abort();
+        if (prefs.getInt("recOpenCnt3", -1) != 7) std::abort();
+        for (int v : row)
+            if (v != 0 && v != 1) std::abort();
     }
     tr::setServices(nullptr);
     return 0;

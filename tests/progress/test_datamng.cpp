@@ -93,35 +93,62 @@ TEST(DataMngLoad, ExistingKeysKeepTheirValues) {
     EXPECT_EQ(d.prefs.getInt("recOpenCnt16"), 99);
 }
 
-// A record that is not 64 integers counts as all covered, and its count goes back to 0
-// with it so that the count still matches the flags.
-TEST(DataMngLoad, UnreadableRecordsStartOver) {
-    const std::string cases[] = {
-        record(std::vector<int>(63, 1)),           // too few values
-        record(std::vector<int>(64, 1)) + ",",     // fine: the 65th piece is ignored
-        "1,1,x" + kZeros.substr(5),                // not a number
-        "1,,1" + kZeros.substr(4),                 // an empty piece
-        " 1" + kZeros.substr(1),                   // nothing is trimmed
-        "",                                        // empty text
+// A damaged record is read as far as it goes and never written over at start-up: pieces
+// that read as 1 stay opened, anything unreadable counts as covered, and the count is
+// left as it was. One line names the damaged key.
+TEST(DataMngLoad, DamagedRecordsKeepWhatTheyStillShow) {
+    std::vector<int> sixtyThree(64, 1);
+    sixtyThree[63] = 0;
+    auto with = [](std::vector<int> flags, int cell, int v) {
+        flags[cell] = v;
+        return flags;
     };
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::vector<int> ones(64, 1), zeros(64, 0);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<int> loaded;
+        bool damaged;
+    } cases[] = {
+        {"63 pieces", record(std::vector<int>(63, 1)), sixtyThree, true},
+        {"a 65th piece is ignored", record(ones) + ",", ones, false},
+        {"a piece that is not a number", "1,1,x" + record(ones).substr(5), with(ones, 2, 0), true},
+        {"an empty piece", "1,," + record(ones).substr(4), with(ones, 1, 0), true},
+        {"a stray space", " 1" + record(ones).substr(1), ones, true},
+        {"a space after a piece", record(ones).substr(0, 125) + " ,1", ones, true},
+        {"a value other than 0 or 1", "2" + record(ones).substr(1), with(ones, 0, 0), true},
+        {"a sign", "+1," + record(ones).substr(2), with(ones, 0, 0), true},
+        {"a piece too large for a number", "99999999999" + record(ones).substr(1), with(ones, 0, 0), true},
+        {"empty text", "", zeros, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         BootData d;
-        d.prefs.setString("recOpenPoint2", cases[i]);
-        d.prefs.setInt("recOpenCnt2", 40);
-        d.prefs.setString("recOpenPoint4", record(std::vector<int>(64, 1)));
+        d.prefs.setString("recOpenPoint2", c.text);
+        d.prefs.setInt("recOpenCnt2", 63);
+        d.prefs.setString("recOpenPoint4", record(ones));
         d.prefs.setInt("recOpenCnt4", 64);
         d.boot();
-        if (i == 1) {
-            EXPECT_EQ(DataMng::openPoint[2], std::vector<int>(64, 1));
-            EXPECT_EQ(d.prefs.getInt("recOpenCnt2"), 40);
-            continue;
-        }
-        EXPECT_EQ(DataMng::openPoint[2], std::vector<int>(64, 0)) << "case " << i;
-        EXPECT_EQ(d.prefs.getString("recOpenPoint2"), kZeros) << "case " << i;
-        EXPECT_EQ(d.prefs.getInt("recOpenCnt2", -1), 0) << "case " << i;
-        EXPECT_EQ(d.log.lines.size(), 1u) << "case " << i;
-        EXPECT_EQ(DataMng::openPoint[4], std::vector<int>(64, 1)) << "other stages untouched, case " << i;
+        EXPECT_EQ(DataMng::openPoint[2], c.loaded);
+        EXPECT_EQ(d.prefs.getString("recOpenPoint2"), c.text) << "the record is not written over";
+        EXPECT_EQ(d.prefs.getInt("recOpenCnt2", -1), 63) << "the count is not written over";
+        ASSERT_EQ(d.log.lines.size(), c.damaged ? 1u : 0u);
+        if (c.damaged) EXPECT_NE(d.log.lines[0].find("recOpenPoint2"), std::string::npos) << d.log.lines[0];
+        EXPECT_EQ(DataMng::openPoint[4], ones) << "other stages untouched";
         EXPECT_EQ(d.prefs.getInt("recOpenCnt4"), 64);
+    }
+}
+
+// Counts are read within 0..64, whatever the store holds.
+TEST(DataMngLoad, CountsAreReadWithinTheirBounds) {
+    BootData d;
+    const int stored[] = {0, 9, 64, 65, 2147483647, -1, -2147483647 - 1};
+    const int read[] = {0, 9, 64, 64, 64, 0, 0};
+    for (int n = 0; n < 7; ++n) d.prefs.setInt("recOpenCnt" + std::to_string(n), stored[n]);
+    d.boot();
+    for (int n = 0; n < 7; ++n) {
+        EXPECT_EQ(DataMng::OpenCnt(n), read[n]) << stored[n];
+        EXPECT_EQ(d.prefs.getInt("recOpenCnt" + std::to_string(n)), stored[n]) << "reading changes nothing";
     }
 }
 

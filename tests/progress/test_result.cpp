@@ -176,17 +176,42 @@ TEST_F(ResultTest, CountPlacesAndGroupShift) {
     }
 }
 
-// A stored count that no longer matches its record is not carried on: the stored pair
-// always agrees afterwards.
-TEST_F(ResultTest, ADriftedCountIsStoredAsTheRecordsOnes) {
-    openFirst(3, 10);
-    prefs->setInt("recOpenCnt3", 30);  // edited or half-lost data
-    playedOn(3, 40, 24, cells(10, 20));
-    LogCapture log;
-    openResult();
-    EXPECT_EQ(count(3), 20);
-    expectRecord(record(3), 20, cells(0, 20));
-    EXPECT_TRUE(log.contains("no: 3 cnt: 20  " + record(3)));
+// The merge adds the squares this game opens to the stored count, whatever the flags say,
+// and keeps the count within 0..64; nothing recomputes it from the flags.
+TEST_F(ResultTest, TheCountGoesOnFromTheStoredOneWithinItsBounds) {
+    struct Case {
+        const char* what;
+        int storedCnt, openBefore;
+        std::vector<int> mine;
+        int cnt;
+    } cases[] = {
+        {"a count ahead of its flags is not lowered", 63, 58, cells(0, 40), 63},
+        {"new squares add to a count ahead of its flags", 30, 10, cells(10, 20), 40},
+        {"never past 64", 63, 58, cells(0, 64), 64},
+        {"a count above 64 reads as 64", 99, 10, cells(10, 20), 64},
+        {"the largest int reads as 64", 2147483647, 10, cells(10, 20), 64},
+        {"a negative count reads as 0", -5, 10, cells(10, 20), 10},
+        {"the smallest int reads as 0", -2147483647 - 1, 0, cells(0, 3), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetProgress();
+        openFirst(3, c.openBefore);
+        prefs->setInt("recOpenCnt3", c.storedCnt);
+        std::vector<int> open = cells(0, c.openBefore);
+        for (int i : c.mine)
+            if (i >= c.openBefore) open.push_back(i);
+        playedOn(3, 40, 24, c.mine);
+        LogCapture log;
+        openResult();
+        EXPECT_EQ(count(3), c.cnt);
+        expectRecord(record(3), static_cast<int>(open.size()), open);
+        EXPECT_TRUE(log.contains("no: 3 cnt: " + std::to_string(c.cnt) + "  " + record(3)));
+        world->destroy(result);
+        world->destroy(select);
+        world->destroy(game);
+        world->frame();
+    }
 }
 
 TEST_F(ResultTest, AStageNumberOutsideTheStagesStoresNothing) {

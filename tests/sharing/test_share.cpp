@@ -131,6 +131,58 @@ TEST_F(ResultShareTest, EveryTapIsItsOwnShare) {
     EXPECT_EQ(share.shared.size(), 2u);
 }
 
+// The share is the player's request: leaving the screen during its wait hands it over at
+// once, and only once.
+TEST_F(ResultShareTest, LeavingDuringTheWaitStillShares) {
+    for (const char* leave : {"MenuBtn", "TopBtn"}) {
+        SCOPED_TRACE(leave);
+        resetProgress();
+        share.shared.clear();
+        showResult(0, 40, 24, cells(0, 40));
+        CmnMng::processFlag = true;
+        ObjRef screen(result), stageSelect(select);
+        tap("ShareBtn");
+        world->runFor(0.2);
+        tap(leave);
+        world->frame();
+        ASSERT_FALSE(screen) << "the result screen is gone";
+        ASSERT_EQ(share.shared.size(), 1u);
+        EXPECT_NE(share.shared[0].message.find("白40 黒24で勝ったよ！コンプリートまであと24枚"), std::string::npos)
+            << share.shared[0].message;
+        EXPECT_EQ(share.shared[0].imagePath, svc.device.dataDir + "/screenshotR.png");
+        EXPECT_FALSE(CmnMng::processFlag);
+        world->runFor(1.0);
+        EXPECT_EQ(share.shared.size(), 1u) << "not a second time";
+        world->destroy(stageSelect);
+        world->frame();
+    }
+    // Share and leave in one burst of taps.
+    resetProgress();
+    share.shared.clear();
+    showResult(0, 40, 24, {});
+    ObjRef screen(result);
+    for (const char* name : {"ShareBtn", "MenuBtn"}) {
+        Rect b = world->findLatest(name)->getComponent<BoxCollider2D>()->worldBox();
+        Vec2 p = Camera::main()->worldToScreen(b.x + b.w / 2, b.y + b.h / 2, world->screenWidth(), world->screenHeight());
+        world->queueTap(p.x, p.y);
+    }
+    world->frame();
+    EXPECT_FALSE(screen);
+    world->runFor(1.0);
+    EXPECT_EQ(share.shared.size(), 1u);
+}
+
+// A count stored ahead of its flags is what the message counts from.
+TEST_F(ResultShareTest, CountsFromTheStoredCount) {
+    openFirst(5, 58);
+    prefs->setInt("recOpenCnt5", 63);
+    showResult(5, 40, 24, cells(0, 40));
+    tap("ShareBtn");
+    world->runFor(0.6);
+    ASSERT_EQ(share.shared.size(), 1u);
+    EXPECT_NE(share.shared[0].message.find("コンプリートまであと1枚！"), std::string::npos) << share.shared[0].message;
+}
+
 TEST_F(ResultShareTest, ImagePathByPlatform) {
     struct Case {
         Platform platform;
