@@ -1,17 +1,13 @@
 #include "app/App.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <iostream>
 #include <thread>
+
+#include "app/AppImpl.h"
 
 #include "platform/Assets.h"
 #include "platform/Audio.h"
@@ -27,11 +23,6 @@
 #include "platform/Template.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
-#include "platform/sdl/CurlHttp.h"
-#include "platform/sdl/Desktop.h"
-#include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/SdlScreenshot.h"
-#include "platform/sdl/Window.h"
 
 namespace tr {
 
@@ -39,20 +30,6 @@ namespace {
 
 constexpr double kStep = 1.0 / 60;
 constexpr const char* kBootScene = "scenes/Boot";
-
-// "ja_JP.UTF-8" -> "ja"; no usable locale reads as English.
-std::string systemLanguage() {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (!v || !*v) continue;
-        std::string s = v;
-        if (s == "C" || s.rfind("C.", 0) == 0 || s == "POSIX") return "en";
-        if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) &&
-            std::isalpha(static_cast<unsigned char>(s[1])))
-            return {static_cast<char>(std::tolower(s[0])), static_cast<char>(std::tolower(s[1]))};
-    }
-    return "en";
-}
 
 int hourOf(bool utc) {
     std::time_t t = std::time(nullptr);
@@ -63,23 +40,6 @@ int hourOf(bool utc) {
 }
 
 }  // namespace
-
-struct App::Impl {
-    Services services;
-    std::unique_ptr<World> world;
-    std::shared_ptr<AssetStore> assets;
-    std::unique_ptr<PrefStore> prefs;
-    std::unique_ptr<HttpClient> http;
-    std::unique_ptr<AudioSystem> audio;
-    SilentAudio* silent = nullptr;
-    std::unique_ptr<SdlScreenshooter> shots;
-    std::unique_ptr<UrlOpener> opener;
-    std::unique_ptr<ShareSheet> share;
-    std::unique_ptr<Analytics> analytics;
-    std::unique_ptr<TrackingAndReview> tracking;
-    std::unique_ptr<WebViewFactory> webViews;
-    std::unique_ptr<AppWindow> window;
-};
 
 App::App(AppOptions options, std::string programDir)
     : opts_(std::move(options)), programDir_(std::move(programDir)), d_(std::make_unique<Impl>()) {}
@@ -96,7 +56,7 @@ Services& App::services() { return d_->services; }
 PrefStore& App::prefs() { return *d_->prefs; }
 SilentAudio* App::silentAudio() { return d_->silent; }
 AudioSystem* App::audio() { return d_->audio.get(); }
-SdlScreenshooter& App::screenshots() { return *d_->shots; }
+Screenshooter& App::screenshots() { return *d_->shots; }
 
 bool App::loadSettings() {
     std::string file = opts_.configFile.empty() ? joinPath(joinPath(programDir_, "config"), "app.json") : opts_.configFile;
@@ -163,28 +123,7 @@ void App::setUpServices() {
     else dev.utcHour = [] { return hourOf(true); };
 
     d.prefs = std::make_unique<PrefStore>(dev.dataDir);
-    curlGlobalInit();
-    d.http = std::make_unique<CurlHttpClient>();
-    if (opts_.headless) {
-        auto silent = std::make_unique<SilentAudio>();
-        d.silent = silent.get();
-        d.audio = std::move(silent);
-    } else {
-        d.audio = std::make_unique<SdlAudio>();
-    }
-    if (opts_.headless) {
-        // Nothing leaves a headless run: every outside call is recorded and logged.
-        d.opener = std::make_unique<RecordingUrlOpener>();
-        d.share = std::make_unique<RecordingShareSheet>();
-        d.analytics = std::make_unique<RecordingAnalytics>();
-        d.webViews = std::make_unique<RecordingWebViewFactory>();
-    } else {
-        auto opener = std::make_unique<DesktopUrlOpener>();
-        d.webViews = std::make_unique<DesktopWebViewFactory>(*opener);
-        d.opener = std::move(opener);
-        d.share = std::make_unique<DesktopShareSheet>();
-        d.analytics = std::make_unique<FileAnalytics>(dev.dataDir);
-    }
+    setUpBackends();
     // As on Android: no tracking prompt, and the review flow reports that it is unavailable.
     d.tracking = std::make_unique<ScriptedTrackingAndReview>();
 
@@ -211,7 +150,7 @@ int App::boot() {
     } else if (opts_.headless) {
         dev.screenWidth = 1080, dev.screenHeight = 1920;
     } else {
-        AppWindow::defaultScreenSize(dev.screenWidth, dev.screenHeight);
+        defaultScreenSize(dev.screenWidth, dev.screenHeight);
     }
     setUpServices();
 
@@ -226,28 +165,23 @@ int App::boot() {
     w.setAssets(d_->assets);
     w.setScreenSize(dev.screenWidth, dev.screenHeight);
     if (opts_.headless) w.useVirtualClock(kStep);
-    d_->shots = std::make_unique<SdlScreenshooter>(w);
+    d_->shots = makeScreenshooter(w);
     d_->services.screenshots = d_->shots.get();
     // Preference changes reach the disk at the end of the frame in which they happen.
     PrefStore* prefs = d_->prefs.get();
     w.addEndOfFrameHook([prefs] { prefs->flushIfDirty(); });
 
-    if (!opts_.headless) {
-        d_->window = std::make_unique<AppWindow>();
-        std::string err;
-        std::string title = d_->services.config.appName.empty() ? "Tamble Reversi" : d_->services.config.appName;
-        if (!d_->window->open(title, dev.screenWidth, dev.screenHeight, 0, 0, &err)) {
-            error_ = err;
-            return 1;
-        }
-    }
-
+    if (!opts_.headless && !openDisplay()) return 1;
+#if defined(__cpp_exceptions)
     try {
         w.instantiate(kBootScene);
     } catch (const TemplateError& e) {
         error_ = std::string("cannot load the boot scene: ") + e.what();
         return 1;
     }
+#else
+    w.instantiate(kBootScene);  // a broken template stops the program with its reason logged
+#endif
     return 0;
 }
 
@@ -360,7 +294,7 @@ void App::advanceScript(const std::vector<ScriptCommand>& script) {
                 // Where a named control sits on this screen size, for tools that click a real window.
                 logLine("tap " + c.arg + " at " + std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y)));
             } else {
-                std::cerr << "script: line " << c.line << ": tap " << c.arg << ": " << why << "\n";
+                std::fprintf(stderr, "script: line %d: tap %s: %s\n", c.line, c.arg.c_str(), why.c_str());
             }
             break;
         }
@@ -372,7 +306,7 @@ void App::advanceScript(const std::vector<ScriptCommand>& script) {
             break;
         case ScriptCommand::Shot:
             if (inputPending_) return;  // the burst before it gets its frame first
-            if (!shot(c.arg)) std::cerr << "script: line " << c.line << ": cannot save " << c.arg << "\n";
+            if (!shot(c.arg)) std::fprintf(stderr, "script: line %d: cannot save %s\n", c.line, c.arg.c_str());
             break;
         case ScriptCommand::Quit:
             if (inputPending_) return;
@@ -395,91 +329,6 @@ int App::runHeadless(const std::vector<ScriptCommand>& script) {
     }
     shutdown();
     return 0;
-}
-
-int App::runWindow(const std::vector<ScriptCommand>& script) {
-    pc_ = 0, waiting_ = false;
-    World& w = *d_->world;
-    AppWindow& win = *d_->window;
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    while (!ended()) {
-        auto start = Clock::now();
-        if (!win.pumpEvents(w)) {
-            quit();  // the close button quits the normal way
-            break;
-        }
-        advanceScript(script);
-        if (ended()) break;
-        auto now = Clock::now();
-        // A stall (a dragged window, a debugger) must not fast-forward the game.
-        lastRealDelta_ = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
-        last = now;
-        frame();
-        win.drawIfNeeded(w);
-        double spent = std::chrono::duration<double>(Clock::now() - start).count();
-        if (spent < kStep) win.waitEvents(kStep - spent);
-    }
-    shutdown();
-    return 0;
-}
-
-std::string programDirectory(const char* argv0) {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : (argv0 ? argv0 : "");
-    auto slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
-int runApp(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    AppOptions opts;
-    std::string err;
-    if (!parseCommandLine(args, opts, err)) {
-        std::cerr << "tamble-reversi: " << err << "\n" << usageText();
-        return 2;
-    }
-    if (opts.help) {
-        std::cout << usageText();
-        return 0;
-    }
-    std::string dir = programDirectory(argc > 0 ? argv[0] : nullptr);
-    if (opts.version) {
-        std::string version = "1.0.0";
-        std::string file = opts.configFile.empty() ? joinPath(joinPath(dir, "config"), "app.json") : opts.configFile;
-        if (auto text = readFile(file))
-            if (auto j = parseJson(*text))
-                if (auto v = stringAt(*j, "Version")) version = *v;
-        for (const auto& [key, value] : opts.settings)
-            if (key == "Version") version = value;
-        std::cout << "tamble-reversi " << version << "\n";
-        return 0;
-    }
-    std::vector<ScriptCommand> script;
-    if (!opts.script.empty()) {
-        auto text = readFile(opts.script, &err);
-        if (!text) {
-            std::cerr << "tamble-reversi: cannot read the script " << opts.script << (err.empty() ? "" : ": " + err) << "\n";
-            return 2;
-        }
-        if (!parseScript(*text, script, err)) {
-            std::cerr << "tamble-reversi: script " << opts.script << ":" << err << "\n";
-            return 2;
-        }
-    }
-    App app(opts, dir);
-    if (int rc = app.boot(); rc != 0) {
-        std::cerr << "tamble-reversi: " << app.error() << "\n";
-        return rc;
-    }
-    try {
-        return opts.headless ? app.runHeadless(script) : app.runWindow(script);
-    } catch (const std::exception& e) {
-        // Our own data broke mid-run (a screen template): stop with the reason, not a crash.
-        std::cerr << "tamble-reversi: " << e.what() << "\n";
-        return 1;
-    }
 }
 
 }  // namespace tr

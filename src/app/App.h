@@ -21,8 +21,7 @@ struct Services;
 class PrefStore;
 class SilentAudio;
 class AudioSystem;
-class SdlScreenshooter;
-class AppWindow;
+class Screenshooter;
 
 class App {
 public:
@@ -44,7 +43,7 @@ public:
     // The recorder that stands in for sound in headless runs; null with a window.
     SilentAudio* silentAudio();
     AudioSystem* audio();
-    SdlScreenshooter& screenshots();
+    Screenshooter& screenshots();
     const AppOptions& options() const { return opts_; }
 
     // --- driving -----------------------------------------------------------------
@@ -82,6 +81,11 @@ private:
     struct Impl;
     bool loadSettings();
     void setUpServices();
+    // The build's own services (HTTP, audio, the outside-the-app calls); AppDesktop.cpp or
+    // web/AppWeb.cpp.
+    void setUpBackends();
+    // The window (desktop); false with error_ when it cannot open.
+    bool openDisplay();
     // Does what it can of the script before the next frame; false when it needs a frame.
     void advanceScript(const std::vector<ScriptCommand>& script);
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "platform/Paths.h"
 
 namespace tr {
 
@@ -60,14 +60,12 @@ ClipRef AssetStore::clip(const std::string& name) {
 const Json* AssetStore::templateJson(const std::string& name, std::string* error) {
     auto it = templates_.find(name);
     if (it != templates_.end()) return it->second.get();
-    std::ifstream in(templateFile(name), std::ios::binary);
-    if (!in) {
+    auto text = readFile(templateFile(name));
+    if (!text) {
         if (error) *error = "no template file " + templateFile(name);
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto parsed = parseJson(ss.str());
+    auto parsed = parseJson(*text);
     if (!parsed) {
         if (error) *error = templateFile(name) + ": not valid JSON";
         return nullptr;

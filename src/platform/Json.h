@@ -13,6 +13,20 @@ namespace tr {
 
 using Json = nlohmann::json;
 
+namespace detail {
+// The library's tree builder, told to keep the reason of a parse error instead of throwing it.
+struct KeepingDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
+    KeepingDomParser(Json& root, std::string* error) : json_sax_dom_parser(root, /*allow_exceptions=*/false), error(error) {}
+    template <class Exception> bool parse_error(std::size_t at, const std::string& token, const Exception& ex) {
+        failed = true;
+        if (error) *error = ex.what();
+        return json_sax_dom_parser::parse_error(at, token, ex);
+    }
+    std::string* error;
+    bool failed = false;
+};
+}  // namespace detail
+
 // The parsed value, or none for anything that is not one whole JSON text (including
 // ill-formed UTF-8 inside strings, NUL bytes and trailing garbage). `error`, when given, gets a
 // short reason on failure.
@@ -23,15 +37,14 @@ inline std::optional<Json> parseJson(std::string_view text, std::string* error =
         if (error) *error = "NUL byte in JSON text";
         return std::nullopt;
     }
-    try {
-        Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true,
-                             /*ignore_comments=*/false);
+    // The no-throw parse, so that builds without exceptions (the browser's) read the same.
+    Json j;
+    detail::KeepingDomParser sax(j, error);
+    if (Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, /*strict=*/true,
+                        /*ignore_comments=*/false) &&
+        !sax.failed)
         return j;
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-    } catch (...) {
-        if (error) *error = "unreadable JSON";
-    }
+    if (error && error->empty()) *error = "unreadable JSON";
     return std::nullopt;
 }
 

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 
 namespace tr {
 namespace {
 bool toStderr = true;
-std::ofstream& logFile() {
-    static std::ofstream f;
+std::FILE*& logFile() {
+    static std::FILE* f = nullptr;
     return f;
 }
 std::vector<LogCapture*>& captures() {
@@ -23,18 +21,18 @@ void logLine(std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     }
-    auto& f = logFile();
-    if (f.is_open()) {
-        f << line << '\n';
-        f.flush();
+    if (std::FILE* f = logFile()) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fputc('\n', f);
+        std::fflush(f);
     }
     for (auto* c : captures()) c->lines.emplace_back(line);
 }
 
 void setLogFile(const std::string& path) {
-    auto& f = logFile();
-    if (f.is_open()) f.close();
-    if (!path.empty()) f.open(path, std::ios::app);
+    std::FILE*& f = logFile();
+    if (f) std::fclose(f);
+    f = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
 }
 
 void setLogToStderr(bool on) { toStderr = on; }

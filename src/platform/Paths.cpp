@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#ifndef __wasi__
 #include <pwd.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +17,9 @@ constexpr const char* kAppFolder = "tamble-reversi";
 
 std::string homeDir() {
     if (const char* h = std::getenv("HOME"); h && *h) return h;
+#ifndef __wasi__
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+#endif
     return ".";
 }
 

@@ -6,13 +6,27 @@
 
 #include <string>
 
+#include "platform/Paths.h"
+
 namespace tr {
+
+// Where a capture by this name lands: a bare name in the data folder, "../Library/Caches/NAME"
+// in the cache folder (on a phone Library/Caches sits beside the data folder), an absolute
+// path as it is.
+inline std::string screenshotPath(const std::string& name, const std::string& dataDir, const std::string& cacheDir) {
+    static const std::string kCachePrefix = "../Library/Caches/";
+    if (!name.empty() && name[0] == '/') return name;
+    if (name.rfind(kCachePrefix, 0) == 0) return joinPath(cacheDir, name.substr(kCachePrefix.size()));
+    return joinPath(dataDir, name);
+}
 
 class Screenshooter {
 public:
     virtual ~Screenshooter() = default;
     // Saves the current frame; false (with a log line) when it could not be written.
     virtual bool capture(const std::string& path) = 0;
+    // Draws the current frame into exactly this path (script mode's shots).
+    virtual bool saveFrame(const std::string& path) { return capture(path); }
 };
 
 }  // namespace tr

@@ -1,12 +1,26 @@
 #include "platform/Template.h"
 
+#include <cstdlib>
+
 #include "platform/Assets.h"
 #include "platform/Component.h"
+#include "platform/Log.h"
 #include "platform/Object.h"
 #include "platform/Reflect.h"
 #include "platform/World.h"
 
 namespace tr {
+
+void failTemplate(const std::string& message) {
+#if defined(__cpp_exceptions)
+    throw TemplateError(message);
+#else
+    // Builds without exceptions (the browser's) stop here; a broken template of our own is
+    // found by the tests, and the reason is the last log line.
+    logLine("broken template: " + message);
+    std::abort();
+#endif
+}
 
 Object* LoadContext::resolveObject(const Json& value, const std::string& jsonPath) const {
     if (!value.is_string() || value.get<std::string>().empty() || value.get<std::string>()[0] != '@')
@@ -18,7 +32,7 @@ Object* LoadContext::resolveObject(const Json& value, const std::string& jsonPat
 }
 
 void LoadContext::fail(const std::string& jsonPath, const std::string& message) const {
-    throw TemplateError(file_ + ": " + (jsonPath.empty() ? "/" : jsonPath) + ": " + message);
+    failTemplate(file_ + ": " + (jsonPath.empty() ? "/" : jsonPath) + ": " + message);
 }
 
 namespace {
@@ -51,12 +65,12 @@ std::unique_ptr<Object> TemplateLoader::buildTemplate(const std::string& name, i
     std::string err;
     const Json* json = assets.templateJson(name, &err);
     if (!json) {
-        if (fromFile.empty()) throw TemplateError(err);
-        throw TemplateError(fromFile + ": " + fromPath + ": " + err);
+        if (fromFile.empty()) failTemplate(err);
+        failTemplate(fromFile + ": " + fromPath + ": " + err);
     }
     std::string file = assets.templateFile(name);
-    if (depth > 16) throw TemplateError(file + ": /: templates nest too deep (a template includes itself?)");
-    if (!json->is_object()) throw TemplateError(file + ": /: a template is one JSON object");
+    if (depth > 16) failTemplate(file + ": /: templates nest too deep (a template includes itself?)");
+    if (!json->is_object()) failTemplate(file + ": /: a template is one JSON object");
     std::shared_ptr<LoadContext> ctx;
     auto root = buildNode(*json, file, "", nullptr, ctx, depth, pending);
     if (!json->contains("name")) root->name_ = lastPart(name);
@@ -79,23 +93,23 @@ std::unique_ptr<Object> TemplateLoader::buildNode(const Json& node, const std::s
                                                   Object* parent, std::shared_ptr<LoadContext>& ctx, int depth,
                                                   std::vector<PendingFields>& pending) {
     static const char* kKeys[] = {"name", "active", "position", "scale", "components", "children", "template", "override"};
-    if (!node.is_object()) throw TemplateError(file + ": " + (path.empty() ? "/" : path) + ": expected an object");
+    if (!node.is_object()) failTemplate(file + ": " + (path.empty() ? "/" : path) + ": expected an object");
     for (auto it = node.begin(); it != node.end(); ++it) {
         bool known = false;
         for (const char* k : kKeys) known = known || it.key() == k;
-        if (!known) throw TemplateError(file + ": " + path + "/" + it.key() + ": unknown key");
+        if (!known) failTemplate(file + ": " + path + "/" + it.key() + ": unknown key");
     }
 
     std::unique_ptr<Object> obj;
     if (auto t = node.find("template"); t != node.end()) {
-        if (!t->is_string()) throw TemplateError(file + ": " + path + "/template: expected a template name");
+        if (!t->is_string()) failTemplate(file + ": " + path + "/template: expected a template name");
         if (node.contains("components"))
-            throw TemplateError(file + ": " + path + "/components: a nested template takes \"override\", not components");
+            failTemplate(file + ": " + path + "/components: a nested template takes \"override\", not components");
         obj = buildTemplate(t->get<std::string>(), depth + 1, pending, file, path + "/template");
         if (!ctx) ctx = std::make_shared<LoadContext>(world_, world_.assets(), file, obj.get());
         applyCommon(*obj, node, *ctx, path);
         if (auto ov = node.find("override"); ov != node.end()) {
-            if (!ov->is_object()) throw TemplateError(file + ": " + path + "/override: expected an object");
+            if (!ov->is_object()) failTemplate(file + ": " + path + "/override: expected an object");
             for (auto it = ov->begin(); it != ov->end(); ++it) {
                 Component* target = nullptr;
                 for (auto& c : obj->components_)
@@ -104,28 +118,28 @@ std::unique_ptr<Object> TemplateLoader::buildNode(const Json& node, const std::s
                         break;
                     }
                 if (!target)
-                    throw TemplateError(file + ": " + path + "/override/" + it.key() +
+                    failTemplate(file + ": " + path + "/override/" + it.key() +
                                         ": the nested template has no such component on its root");
                 if (!it.value().is_object())
-                    throw TemplateError(file + ": " + path + "/override/" + it.key() + ": expected an object");
+                    failTemplate(file + ": " + path + "/override/" + it.key() + ": expected an object");
                 pending.push_back({target, &it.value(), ctx, path + "/override/" + it.key()});
             }
         }
     } else {
-        if (node.contains("override")) throw TemplateError(file + ": " + path + "/override: only nested templates take overrides");
+        if (node.contains("override")) failTemplate(file + ": " + path + "/override: only nested templates take overrides");
         obj = std::make_unique<Object>(world_, "Object");
         if (!ctx) ctx = std::make_shared<LoadContext>(world_, world_.assets(), file, obj.get());
         applyCommon(*obj, node, *ctx, path);
         if (auto comps = node.find("components"); comps != node.end()) {
-            if (!comps->is_array()) throw TemplateError(file + ": " + path + "/components: expected a list");
+            if (!comps->is_array()) failTemplate(file + ": " + path + "/components: expected a list");
             for (size_t i = 0; i < comps->size(); ++i) {
                 const Json& cj = (*comps)[i];
                 std::string cpath = path + "/components/" + std::to_string(i);
                 if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-                    throw TemplateError(file + ": " + cpath + ": a component needs a \"type\"");
+                    failTemplate(file + ": " + cpath + ": a component needs a \"type\"");
                 const ClassInfo* info = ClassRegistry::instance().find(cj["type"].get<std::string>());
                 if (!info)
-                    throw TemplateError(file + ": " + cpath + "/type: no component class " + cj["type"].get<std::string>());
+                    failTemplate(file + ": " + cpath + "/type: no component class " + cj["type"].get<std::string>());
                 auto c = info->create();
                 c->info_ = info;
                 c->object_ = obj.get();
@@ -137,7 +151,7 @@ std::unique_ptr<Object> TemplateLoader::buildNode(const Json& node, const std::s
     }
     obj->parent_ = parent;
     if (auto ch = node.find("children"); ch != node.end()) {
-        if (!ch->is_array()) throw TemplateError(file + ": " + path + "/children: expected a list");
+        if (!ch->is_array()) failTemplate(file + ": " + path + "/children: expected a list");
         for (size_t i = 0; i < ch->size(); ++i) {
             auto child = buildNode((*ch)[i], file, path + "/children/" + std::to_string(i), obj.get(), ctx, depth,
                                    pending);

@@ -30,6 +30,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Throws TemplateError; where the build has no exceptions it logs the reason and aborts.
+[[noreturn]] void failTemplate(const std::string& message);
+
 // What a field reader needs while a template is being loaded.
 class LoadContext {
 public:

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/Assets.h"
+#include "platform/DrawList.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
@@ -32,51 +33,6 @@ struct SpriteTextures {
 };
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
-// FNV-1a over the values that decide what a frame looks like.
-struct Hasher {
-    std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    template <class T> void add(const T& v) { bytes(&v, sizeof v); }
-    void add(const std::string& s) {
-        add(s.size());
-        bytes(s.data(), s.size());
-    }
-    void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
-    void add(const Vec3& v) { add(v.x), add(v.y), add(v.z); }
-    void add(const Rect& r) { add(r.x), add(r.y), add(r.w), add(r.h); }
-};
-
-enum HAlign { Left = 0, Center = 1, Right = 2 };
-enum VAlign { Upper = 0, Middle = 1, Lower = 2 };
-
-void parseAlignment(const std::string& a, int& h, int& v) {
-    h = a.find("left") != std::string::npos ? Left : a.find("right") != std::string::npos ? Right : Center;
-    v = a.find("upper") != std::string::npos ? Upper : a.find("lower") != std::string::npos ? Lower : Middle;
-}
-
-// Enabled canvases, lowest sort order first; on equal order, scene order (later on top).
-std::vector<Canvas*> canvasesInDrawOrder(World& world) {
-    std::vector<Canvas*> out;
-    world.forEachObject(
-        [&](Object& o) {
-            if (!o.activeInHierarchy()) return;
-            if (auto* c = o.getComponent<Canvas>(); c && c->enabled) out.push_back(c);
-        },
-        false);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-    return out;
-}
-
-template <class Fn> void forEachUiNode(Object& o, bool isRoot, const Fn& fn) {
-    if (!o.activeInHierarchy()) return;
-    if (!isRoot && o.getComponent<Canvas>()) return;  // a nested canvas draws in its own turn
-    fn(o);
-    for (auto& ch : o.children()) forEachUiNode(*ch, false, fn);
-}
 
 }  // namespace
 
@@ -203,9 +159,9 @@ const WorldRenderer::TextTex* WorldRenderer::textTexture(const std::string& text
     }
     TTF_Font* f = font(size, bold);
     if (!f) return nullptr;
-    TTF_SetFontWrappedAlign(f, align == Left ? TTF_WRAPPED_ALIGN_LEFT
-                               : align == Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                : TTF_WRAPPED_ALIGN_CENTER);
+    TTF_SetFontWrappedAlign(f, align == static_cast<int>(TextAlignH::Left)    ? TTF_WRAPPED_ALIGN_LEFT
+                               : align == static_cast<int>(TextAlignH::Right) ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                              : TTF_WRAPPED_ALIGN_CENTER);
     // White, tinted when drawn, so a colour change reuses the texture.
     SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                        static_cast<Uint32>(std::max(wrap, 0)));
@@ -236,156 +192,52 @@ void WorldRenderer::trimTextCache() {
 
 void WorldRenderer::draw(World& world) {
     ++draws_;
-    Camera* cam = Camera::main();
-    Color bg = cam ? cam->backgroundColor : Color{0, 0, 0, 1};
+    buildDrawList(world, list_);
+    const Color& bg = list_.background;
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
     SDL_RenderClear(r_);
-    drawWorld(world);
-    drawUi(world);
+    for (const DrawCommand& d : list_.commands) execute(d);
     trimTextCache();
-    last_ = signature(world);
+    last_ = drawSignature(world);
     haveLast_ = true;
 }
 
-bool WorldRenderer::needsDraw(World& world) { return !haveLast_ || signature(world) != last_; }
+bool WorldRenderer::needsDraw(World& world) { return !haveLast_ || drawSignature(world) != last_; }
 
-void WorldRenderer::drawWorld(World& world) {
-    Camera* cam = Camera::main();
-    if (!cam || cam->orthographicSize <= 0) return;
-    const int sw = world.screenWidth(), sh = world.screenHeight();
-    const float pxPerUnit = sh / (2 * cam->orthographicSize);
-    struct Item {
-        SpriteRenderer* r;
-        int order;
-        float z;
-    };
-    std::vector<Item> items;
-    world.forEachObject(
-        [&](Object& o) {
-            if (!o.activeInHierarchy()) return;
-            for (auto& c : o.components()) {
-                auto* r = dynamic_cast<SpriteRenderer*>(c.get());
-                if (r && r->enabled && r->sprite && r->color.a > 0) items.push_back({r, r->sortingOrder, o.worldPosition().z});
-            }
-        },
-        false);
-    // Sorting order first, then farther (larger z) first; otherwise scene order.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        if (a.order != b.order) return a.order < b.order;
-        return a.z > b.z;
-    });
-    for (auto& it : items) {
-        Object& o = it.r->object();
-        Vec3 p = o.worldPosition(), s = o.worldScale();
-        float w = it.r->sprite->width() * s.x * pxPerUnit, h = it.r->sprite->height() * s.y * pxPerUnit;
-        if (w == 0 || h == 0) continue;
-        SDL_Texture* t = spriteTexture(*it.r->sprite);
-        if (!t) continue;
-        Vec2 c = cam->worldToScreen(p.x, p.y, sw, sh);
-        SDL_FRect dst{c.x - std::abs(w) / 2, c.y - std::abs(h) / 2, std::abs(w), std::abs(h)};
-        if (dst.x > sw || dst.y > sh || dst.x + dst.w < 0 || dst.y + dst.h < 0) continue;
-        int flip = (w < 0 ? SDL_FLIP_HORIZONTAL : 0) | (h < 0 ? SDL_FLIP_VERTICAL : 0);
-        const Color& col = it.r->color;
+void WorldRenderer::execute(const DrawCommand& d) {
+    const Color& col = d.color;
+    switch (d.kind) {
+    case DrawCommand::Picture: {
+        SDL_Texture* t = spriteTexture(*d.sprite);
+        if (!t) return;
+        SDL_FRect dst{d.rect.x, d.rect.y, d.rect.w, d.rect.h};
+        int flip = (d.flipX ? SDL_FLIP_HORIZONTAL : 0) | (d.flipY ? SDL_FLIP_VERTICAL : 0);
         SDL_SetTextureColorMod(t, channel(col.r), channel(col.g), channel(col.b));
         SDL_SetTextureAlphaMod(t, channel(col.a));
         SDL_RenderCopyExF(r_, t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        return;
     }
-}
-
-void WorldRenderer::drawUi(World& world) {
-    for (Canvas* canvas : canvasesInDrawOrder(world)) {
-        const float sf = canvas->scaleFactor();
-        forEachUiNode(canvas->object(), true, [&](Object& o) {
-            auto* rt = o.getComponent<RectTransform>();
-            if (!rt) return;
-            for (auto& c : o.components()) {
-                if (auto* img = dynamic_cast<Image*>(c.get())) {
-                    if (!img->enabled || img->color.a <= 0) continue;
-                    Rect r = rt->screenRect();
-                    if (r.w == 0 || r.h == 0) continue;
-                    SDL_FRect dst{std::min(r.x, r.x + r.w), std::min(r.y, r.y + r.h), std::abs(r.w), std::abs(r.h)};
-                    const Color& col = img->color;
-                    if (img->sprite) {
-                        SDL_Texture* t = spriteTexture(*img->sprite);
-                        if (!t) continue;
-                        int flip = (r.w < 0 ? SDL_FLIP_HORIZONTAL : 0) | (r.h < 0 ? SDL_FLIP_VERTICAL : 0);
-                        SDL_SetTextureColorMod(t, channel(col.r), channel(col.g), channel(col.b));
-                        SDL_SetTextureAlphaMod(t, channel(col.a));
-                        SDL_RenderCopyExF(r_, t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-                    } else {
-                        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-                        SDL_SetRenderDrawColor(r_, channel(col.r), channel(col.g), channel(col.b), channel(col.a));
-                        SDL_RenderFillRectF(r_, &dst);
-                    }
-                } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
-                    if (!txt->enabled || txt->text.empty() || txt->color.a <= 0) continue;
-                    Rect r = rt->screenRect();
-                    int size = static_cast<int>(std::lround(txt->fontSize * sf * std::abs(o.worldScale().y)));
-                    if (size < 1 || r.w <= 0) continue;
-                    int ha, va;
-                    parseAlignment(txt->alignment, ha, va);
-                    const TextTex* tt = textTexture(txt->text, size, txt->bold, static_cast<int>(r.w), ha);
-                    if (!tt) continue;
-                    float x = ha == Left ? r.x : ha == Right ? r.x + r.w - tt->w : r.x + (r.w - tt->w) / 2;
-                    float y = va == Upper ? r.y : va == Lower ? r.y + r.h - tt->h : r.y + (r.h - tt->h) / 2;
-                    SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(tt->w), static_cast<float>(tt->h)};
-                    const Color& col = txt->color;
-                    SDL_SetTextureColorMod(tt->tex, channel(col.r), channel(col.g), channel(col.b));
-                    SDL_SetTextureAlphaMod(tt->tex, channel(col.a));
-                    SDL_RenderCopyF(r_, tt->tex, nullptr, &dst);
-                }
-            }
-        });
+    case DrawCommand::Fill: {
+        SDL_FRect dst{d.rect.x, d.rect.y, d.rect.w, d.rect.h};
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r_, channel(col.r), channel(col.g), channel(col.b), channel(col.a));
+        SDL_RenderFillRectF(r_, &dst);
+        return;
     }
-}
-
-std::uint64_t WorldRenderer::signature(World& world) const {
-    Hasher h;
-    h.add(world.screenWidth()), h.add(world.screenHeight());
-    if (Camera* cam = Camera::main()) {
-        h.add(static_cast<const void*>(cam));
-        h.add(cam->orthographicSize);
-        h.add(cam->backgroundColor);
-        h.add(cam->object().worldPosition());
+    case DrawCommand::Label: {
+        const Rect& r = d.rect;
+        const TextTex* tt = textTexture(*d.text, d.size, d.bold, static_cast<int>(r.w), static_cast<int>(d.alignH));
+        if (!tt) return;
+        float x = d.alignH == TextAlignH::Left ? r.x : d.alignH == TextAlignH::Right ? r.x + r.w - tt->w : r.x + (r.w - tt->w) / 2;
+        float y = d.alignV == TextAlignV::Upper ? r.y : d.alignV == TextAlignV::Lower ? r.y + r.h - tt->h : r.y + (r.h - tt->h) / 2;
+        SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(tt->w), static_cast<float>(tt->h)};
+        SDL_SetTextureColorMod(tt->tex, channel(col.r), channel(col.g), channel(col.b));
+        SDL_SetTextureAlphaMod(tt->tex, channel(col.a));
+        SDL_RenderCopyF(r_, tt->tex, nullptr, &dst);
+        return;
     }
-    world.forEachObject(
-        [&](Object& o) {
-            if (!o.activeInHierarchy()) return;
-            bool any = false;
-            for (auto& c : o.components()) {
-                if (auto* r = dynamic_cast<SpriteRenderer*>(c.get())) {
-                    any = true;
-                    h.add(r->enabled);
-                    if (!r->enabled) continue;
-                    h.add(static_cast<const void*>(r->sprite.get()));
-                    h.add(r->color);
-                    h.add(r->sortingOrder);
-                } else if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
-                    any = true;
-                    h.add(cv->enabled), h.add(cv->sortOrder);
-                } else if (auto* img = dynamic_cast<Image*>(c.get())) {
-                    any = true;
-                    h.add(img->enabled);
-                    if (!img->enabled) continue;
-                    h.add(static_cast<const void*>(img->sprite.get()));
-                    h.add(img->color);
-                } else if (auto* t = dynamic_cast<Text*>(c.get())) {
-                    any = true;
-                    h.add(t->enabled);
-                    if (!t->enabled) continue;
-                    h.add(t->text), h.add(t->fontSize), h.add(t->alignment), h.add(t->bold);
-                    h.add(t->color);
-                }
-            }
-            if (!any) return;
-            h.add(static_cast<const void*>(&o));
-            h.add(o.worldPosition());
-            h.add(o.worldScale());
-            if (auto* rt = o.getComponent<RectTransform>()) h.add(rt->screenRect());
-        },
-        false);
-    return h.h;
+    }
 }
 
 }  // namespace tr

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/DrawList.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
@@ -63,9 +65,7 @@ private:
     SDL_Texture* spriteTexture(const Sprite& s);
     TTF_Font* font(int pixelSize, bool bold);
     const TextTex* textTexture(const std::string& text, int size, bool bold, int wrap, int align);
-    void drawWorld(World& world);
-    void drawUi(World& world);
-    std::uint64_t signature(World& world) const;
+    void execute(const DrawCommand& d);
     void trimTextCache();
 
     SDL_Renderer* r_;
@@ -76,6 +76,7 @@ private:
     bool fontMissingLogged_ = false;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextTex> texts_;
+    DrawList list_;
     long long draws_ = 0;
     std::uint64_t last_ = 0;
     bool haveLast_ = false;

@@ -11,10 +11,6 @@
 
 namespace tr {
 
-namespace {
-const std::string kCachePrefix = "../Library/Caches/";
-}
-
 SdlScreenshooter::SdlScreenshooter(World& world) : world_(world) { sdlMediaInit(); }
 
 SdlScreenshooter::~SdlScreenshooter() {
@@ -24,10 +20,7 @@ SdlScreenshooter::~SdlScreenshooter() {
 }
 
 std::string SdlScreenshooter::resolve(const std::string& name, const std::string& dataDir, const std::string& cacheDir) {
-    if (!name.empty() && name[0] == '/') return name;
-    // On a phone the capture folder is the data folder, and Library/Caches sits beside it.
-    if (name.rfind(kCachePrefix, 0) == 0) return joinPath(cacheDir, name.substr(kCachePrefix.size()));
-    return joinPath(dataDir, name);
+    return screenshotPath(name, dataDir, cacheDir);
 }
 
 bool SdlScreenshooter::capture(const std::string& name) {

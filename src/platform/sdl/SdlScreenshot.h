@@ -25,7 +25,7 @@ public:
     // (services().device), an absolute path stays as it is.
     bool capture(const std::string& name) override;
     // Draws the world as it is now and writes it to exactly this path (folders made).
-    bool saveFrame(const std::string& path);
+    bool saveFrame(const std::string& path) override;
     // Where capture(name) writes.
     static std::string resolve(const std::string& name, const std::string& dataDir, const std::string& cacheDir);
     // Every file written, in order (tests).

@@ -1,0 +1,22 @@
+# Cross build for the browser: Debian's clang and lld with the wasm32 libc++ and wasi-libc.
+# No exceptions in this target's libc++abi, so the browser build is compiled without them.
+set(CMAKE_SYSTEM_NAME WASI)
+set(CMAKE_SYSTEM_VERSION 1)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+set(triple wasm32-wasi)
+
+find_program(TR_WASM_CLANG NAMES clang-19 clang REQUIRED)
+find_program(TR_WASM_CLANGXX NAMES clang++-19 clang++ REQUIRED)
+set(CMAKE_C_COMPILER ${TR_WASM_CLANG})
+set(CMAKE_CXX_COMPILER ${TR_WASM_CLANGXX})
+set(CMAKE_C_COMPILER_TARGET ${triple})
+set(CMAKE_CXX_COMPILER_TARGET ${triple})
+set(CMAKE_SYSROOT /usr)
+set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi /usr/include/wasm32-wasi)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_EXECUTABLE_SUFFIX .wasm)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld")

@@ -1,0 +1,167 @@
+// The desktop's part of App: SDL window, SDL_mixer sound, libcurl, the desktop's
+// outside-the-app calls, the program's folder and the command-line entry.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/AppImpl.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/sdl/CurlHttp.h"
+#include "platform/sdl/Desktop.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlScreenshot.h"
+#include "platform/sdl/Window.h"
+
+namespace tr {
+
+namespace {
+constexpr double kStep = 1.0 / 60;
+}  // namespace
+
+// "ja_JP.UTF-8" -> "ja"; no usable locale reads as English.
+std::string systemLanguage() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v) continue;
+        std::string s = v;
+        if (s == "C" || s.rfind("C.", 0) == 0 || s == "POSIX") return "en";
+        if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) &&
+            std::isalpha(static_cast<unsigned char>(s[1])))
+            return {static_cast<char>(std::tolower(s[0])), static_cast<char>(std::tolower(s[1]))};
+    }
+    return "en";
+}
+
+void defaultScreenSize(int& w, int& h) { AppWindow::defaultScreenSize(w, h); }
+
+std::unique_ptr<Screenshooter> makeScreenshooter(World& world) { return std::make_unique<SdlScreenshooter>(world); }
+
+void App::setUpBackends() {
+    Impl& d = *d_;
+    const DeviceInfo& dev = d.services.device;
+    curlGlobalInit();
+    d.http = std::make_unique<CurlHttpClient>();
+    if (opts_.headless) {
+        auto silent = std::make_unique<SilentAudio>();
+        d.silent = silent.get();
+        d.audio = std::move(silent);
+        // Nothing leaves a headless run: every outside call is recorded and logged.
+        d.opener = std::make_unique<RecordingUrlOpener>();
+        d.share = std::make_unique<RecordingShareSheet>();
+        d.analytics = std::make_unique<RecordingAnalytics>();
+        d.webViews = std::make_unique<RecordingWebViewFactory>();
+    } else {
+        d.audio = std::make_unique<SdlAudio>();
+        auto opener = std::make_unique<DesktopUrlOpener>();
+        d.webViews = std::make_unique<DesktopWebViewFactory>(*opener);
+        d.opener = std::move(opener);
+        d.share = std::make_unique<DesktopShareSheet>();
+        d.analytics = std::make_unique<FileAnalytics>(dev.dataDir);
+    }
+}
+
+bool App::openDisplay() {
+    auto window = std::make_shared<AppWindow>();
+    const DeviceInfo& dev = d_->services.device;
+    std::string err;
+    std::string title = d_->services.config.appName.empty() ? "Tamble Reversi" : d_->services.config.appName;
+    if (!window->open(title, dev.screenWidth, dev.screenHeight, 0, 0, &err)) {
+        error_ = err;
+        return false;
+    }
+    d_->display = window;
+    return true;
+}
+
+int App::runWindow(const std::vector<ScriptCommand>& script) {
+    pc_ = 0, waiting_ = false;
+    World& w = *d_->world;
+    AppWindow& win = *static_cast<AppWindow*>(d_->display.get());
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!ended()) {
+        auto start = Clock::now();
+        if (!win.pumpEvents(w)) {
+            quit();  // the close button quits the normal way
+            break;
+        }
+        advanceScript(script);
+        if (ended()) break;
+        auto now = Clock::now();
+        // A stall (a dragged window, a debugger) must not fast-forward the game.
+        lastRealDelta_ = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
+        last = now;
+        frame();
+        win.drawIfNeeded(w);
+        double spent = std::chrono::duration<double>(Clock::now() - start).count();
+        if (spent < kStep) win.waitEvents(kStep - spent);
+    }
+    shutdown();
+    return 0;
+}
+
+std::string programDirectory(const char* argv0) {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : (argv0 ? argv0 : "");
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+
+int runApp(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    AppOptions opts;
+    std::string err;
+    if (!parseCommandLine(args, opts, err)) {
+        std::cerr << "tamble-reversi: " << err << "\n" << usageText();
+        return 2;
+    }
+    if (opts.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    std::string dir = programDirectory(argc > 0 ? argv[0] : nullptr);
+    if (opts.version) {
+        std::string version = "1.0.0";
+        std::string file = opts.configFile.empty() ? joinPath(joinPath(dir, "config"), "app.json") : opts.configFile;
+        if (auto text = readFile(file))
+            if (auto j = parseJson(*text))
+                if (auto v = stringAt(*j, "Version")) version = *v;
+        for (const auto& [key, value] : opts.settings)
+            if (key == "Version") version = value;
+        std::cout << "tamble-reversi " << version << "\n";
+        return 0;
+    }
+    std::vector<ScriptCommand> script;
+    if (!opts.script.empty()) {
+        auto text = readFile(opts.script, &err);
+        if (!text) {
+            std::cerr << "tamble-reversi: cannot read the script " << opts.script << (err.empty() ? "" : ": " + err) << "\n";
+            return 2;
+        }
+        if (!parseScript(*text, script, err)) {
+            std::cerr << "tamble-reversi: script " << opts.script << ":" << err << "\n";
+            return 2;
+        }
+    }
+    App app(opts, dir);
+    if (int rc = app.boot(); rc != 0) {
+        std::cerr << "tamble-reversi: " << app.error() << "\n";
+        return rc;
+    }
+    try {
+        return opts.headless ? app.runHeadless(script) : app.runWindow(script);
+    } catch (const std::exception& e) {
+        // Our own data broke mid-run (a screen template): stop with the reason, not a crash.
+        std::cerr << "tamble-reversi: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace tr

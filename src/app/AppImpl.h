@@ -1,0 +1,45 @@
+// What App holds, shared by its portable part (App.cpp) and the part each build supplies:
+// AppDesktop.cpp on SDL, web/AppWeb.cpp in the browser.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/App.h"
+#include "platform/Assets.h"
+#include "platform/Audio.h"
+#include "platform/Http.h"
+#include "platform/Prefs.h"
+#include "platform/Recorders.h"
+#include "platform/Screenshot.h"
+#include "platform/Services.h"
+#include "platform/World.h"
+
+namespace tr {
+
+struct App::Impl {
+    Services services;
+    std::unique_ptr<World> world;
+    std::shared_ptr<AssetStore> assets;
+    std::unique_ptr<PrefStore> prefs;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<AudioSystem> audio;
+    SilentAudio* silent = nullptr;
+    std::unique_ptr<Screenshooter> shots;
+    std::unique_ptr<UrlOpener> opener;
+    std::unique_ptr<ShareSheet> share;
+    std::unique_ptr<Analytics> analytics;
+    std::unique_ptr<TrackingAndReview> tracking;
+    std::unique_ptr<WebViewFactory> webViews;
+    // The build's window or page display; its type is the build's own.
+    std::shared_ptr<void> display;
+};
+
+// Supplied by each build.
+// The system's language as two lower-case letters ("en" when unknown).
+std::string systemLanguage();
+// The screen size a windowed run gets without --screen.
+void defaultScreenSize(int& w, int& h);
+std::unique_ptr<Screenshooter> makeScreenshooter(World& world);
+
+}  // namespace tr

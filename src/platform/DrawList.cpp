@@ -1,0 +1,199 @@
+#include "platform/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Assets.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+#include "platform/World.h"
+
+namespace tr {
+namespace {
+
+// FNV-1a over the values that decide what a frame looks like.
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T> void add(const T& v) { bytes(&v, sizeof v); }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
+    void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
+    void add(const Vec3& v) { add(v.x), add(v.y), add(v.z); }
+    void add(const Rect& r) { add(r.x), add(r.y), add(r.w), add(r.h); }
+};
+
+// Enabled canvases, lowest sort order first; on equal order, scene order (later on top).
+std::vector<Canvas*> canvasesInDrawOrder(World& world) {
+    std::vector<Canvas*> out;
+    world.forEachObject(
+        [&](Object& o) {
+            if (!o.activeInHierarchy()) return;
+            if (auto* c = o.getComponent<Canvas>(); c && c->enabled) out.push_back(c);
+        },
+        false);
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    return out;
+}
+
+template <class Fn> void forEachUiNode(Object& o, bool isRoot, const Fn& fn) {
+    if (!o.activeInHierarchy()) return;
+    if (!isRoot && o.getComponent<Canvas>()) return;  // a nested canvas draws in its own turn
+    fn(o);
+    for (auto& ch : o.children()) forEachUiNode(*ch, false, fn);
+}
+
+void addWorld(World& world, DrawList& out) {
+    Camera* cam = Camera::main();
+    if (!cam || cam->orthographicSize <= 0) return;
+    const int sw = world.screenWidth(), sh = world.screenHeight();
+    const float pxPerUnit = sh / (2 * cam->orthographicSize);
+    struct Item {
+        SpriteRenderer* r;
+        int order;
+        float z;
+    };
+    std::vector<Item> items;
+    world.forEachObject(
+        [&](Object& o) {
+            if (!o.activeInHierarchy()) return;
+            for (auto& c : o.components()) {
+                auto* r = dynamic_cast<SpriteRenderer*>(c.get());
+                if (r && r->enabled && r->sprite && r->color.a > 0) items.push_back({r, r->sortingOrder, o.worldPosition().z});
+            }
+        },
+        false);
+    // Sorting order first, then farther (larger z) first; otherwise scene order.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.order != b.order) return a.order < b.order;
+        return a.z > b.z;
+    });
+    for (auto& it : items) {
+        Object& o = it.r->object();
+        Vec3 p = o.worldPosition(), s = o.worldScale();
+        float w = it.r->sprite->width() * s.x * pxPerUnit, h = it.r->sprite->height() * s.y * pxPerUnit;
+        if (w == 0 || h == 0) continue;
+        Vec2 c = cam->worldToScreen(p.x, p.y, sw, sh);
+        Rect dst{c.x - std::abs(w) / 2, c.y - std::abs(h) / 2, std::abs(w), std::abs(h)};
+        if (dst.x > sw || dst.y > sh || dst.x + dst.w < 0 || dst.y + dst.h < 0) continue;
+        DrawCommand d;
+        d.kind = DrawCommand::Picture;
+        d.sprite = it.r->sprite.get();
+        d.rect = dst;
+        d.flipX = w < 0, d.flipY = h < 0;
+        d.color = it.r->color;
+        out.commands.push_back(d);
+    }
+}
+
+void addUi(World& world, DrawList& out) {
+    for (Canvas* canvas : canvasesInDrawOrder(world)) {
+        const float sf = canvas->scaleFactor();
+        forEachUiNode(canvas->object(), true, [&](Object& o) {
+            auto* rt = o.getComponent<RectTransform>();
+            if (!rt) return;
+            for (auto& c : o.components()) {
+                if (auto* img = dynamic_cast<Image*>(c.get())) {
+                    if (!img->enabled || img->color.a <= 0) continue;
+                    Rect r = rt->screenRect();
+                    if (r.w == 0 || r.h == 0) continue;
+                    DrawCommand d;
+                    d.kind = img->sprite ? DrawCommand::Picture : DrawCommand::Fill;
+                    d.sprite = img->sprite.get();
+                    d.rect = {std::min(r.x, r.x + r.w), std::min(r.y, r.y + r.h), std::abs(r.w), std::abs(r.h)};
+                    d.flipX = r.w < 0, d.flipY = r.h < 0;
+                    d.color = img->color;
+                    out.commands.push_back(d);
+                } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
+                    if (!txt->enabled || txt->text.empty() || txt->color.a <= 0) continue;
+                    Rect r = rt->screenRect();
+                    int size = static_cast<int>(std::lround(txt->fontSize * sf * std::abs(o.worldScale().y)));
+                    if (size < 1 || r.w <= 0) continue;
+                    DrawCommand d;
+                    d.kind = DrawCommand::Label;
+                    d.rect = r;
+                    d.color = txt->color;
+                    d.text = &txt->text;
+                    d.size = size;
+                    d.bold = txt->bold;
+                    parseTextAlignment(txt->alignment, d.alignH, d.alignV);
+                    out.commands.push_back(d);
+                }
+            }
+        });
+    }
+}
+
+}  // namespace
+
+void parseTextAlignment(const std::string& a, TextAlignH& h, TextAlignV& v) {
+    h = a.find("left") != std::string::npos    ? TextAlignH::Left
+        : a.find("right") != std::string::npos ? TextAlignH::Right
+                                               : TextAlignH::Center;
+    v = a.find("upper") != std::string::npos   ? TextAlignV::Upper
+        : a.find("lower") != std::string::npos ? TextAlignV::Lower
+                                               : TextAlignV::Middle;
+}
+
+void buildDrawList(World& world, DrawList& out) {
+    out.commands.clear();
+    Camera* cam = Camera::main();
+    out.background = cam ? cam->backgroundColor : Color{0, 0, 0, 1};
+    addWorld(world, out);
+    addUi(world, out);
+}
+
+std::uint64_t drawSignature(World& world) {
+    Hasher h;
+    h.add(world.screenWidth()), h.add(world.screenHeight());
+    if (Camera* cam = Camera::main()) {
+        h.add(static_cast<const void*>(cam));
+        h.add(cam->orthographicSize);
+        h.add(cam->backgroundColor);
+        h.add(cam->object().worldPosition());
+    }
+    world.forEachObject(
+        [&](Object& o) {
+            if (!o.activeInHierarchy()) return;
+            bool any = false;
+            for (auto& c : o.components()) {
+                if (auto* r = dynamic_cast<SpriteRenderer*>(c.get())) {
+                    any = true;
+                    h.add(r->enabled);
+                    if (!r->enabled) continue;
+                    h.add(static_cast<const void*>(r->sprite.get()));
+                    h.add(r->color);
+                    h.add(r->sortingOrder);
+                } else if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
+                    any = true;
+                    h.add(cv->enabled), h.add(cv->sortOrder);
+                } else if (auto* img = dynamic_cast<Image*>(c.get())) {
+                    any = true;
+                    h.add(img->enabled);
+                    if (!img->enabled) continue;
+                    h.add(static_cast<const void*>(img->sprite.get()));
+                    h.add(img->color);
+                } else if (auto* t = dynamic_cast<Text*>(c.get())) {
+                    any = true;
+                    h.add(t->enabled);
+                    if (!t->enabled) continue;
+                    h.add(t->text), h.add(t->fontSize), h.add(t->alignment), h.add(t->bold);
+                    h.add(t->color);
+                }
+            }
+            if (!any) return;
+            h.add(static_cast<const void*>(&o));
+            h.add(o.worldPosition());
+            h.add(o.worldScale());
+            if (auto* rt = o.getComponent<RectTransform>()) h.add(rt->screenRect());
+        },
+        false);
+    return h.h;
+}
+
+}  // namespace tr
