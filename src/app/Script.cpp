@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/Routine.h"
+
 namespace tr {
 
 namespace {

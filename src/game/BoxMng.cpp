@@ -3,7 +3,13 @@
 #include <functional>
 
 #include "game/GmMng.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
+#include "platform/Routine.h"
+#include "platform/Services.h"
+#include "platform/Tween.h"
 #include "progress/DataMng.h"
 #include "screens/Helpers.h"
 

@@ -4,7 +4,9 @@
 
 #include <array>
 
-#include "platform/Engine.h"
+#include "platform/Audio.h"
+#include "platform/Render.h"
+#include "platform/Routine.h"
 
 namespace tr {
 

@@ -3,8 +3,15 @@
 #include <algorithm>
 
 #include "game/BoxMng.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
 #include "platform/Screenshot.h"
+#include "platform/Services.h"
+#include "platform/Tween.h"
+#include "platform/World.h"
 #include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "screens/Functions.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
+#include "platform/Render.h"
+#include "platform/Routine.h"
 
 namespace tr {
 

@@ -5,6 +5,8 @@
 
 #include "platform/Paths.h"
 
+#include "platform/Json.h"
+
 namespace tr {
 
 bool readPngSize(const std::string& file, int& w, int& h) {
@@ -19,6 +21,10 @@ bool readPngSize(const std::string& file, int& w, int& h) {
     w = be32(16);
     h = be32(20);
     return w > 0 && h > 0;
+}
+
+void AssetStore::addTemplate(const std::string& name, Json json) {
+    templates_[name] = std::make_shared<Json>(std::move(json));
 }
 
 SpriteRef AssetStore::sprite(const std::string& name) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 namespace tr {
 
@@ -52,7 +52,7 @@ public:
     bool hasTemplate(const std::string& name);
     std::string templateFile(const std::string& name) const { return root_ + "/" + name + ".json"; }
     // Registers an in-memory template (tests).
-    void addTemplate(const std::string& name, Json json) { templates_[name] = std::make_shared<Json>(std::move(json)); }
+    void addTemplate(const std::string& name, Json json);
     void addSprite(const std::string& name, int w, int h);
 
 private:

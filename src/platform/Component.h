@@ -8,6 +8,7 @@
 #include <string>
 #include <typeindex>
 
+#include "platform/JsonFwd.h"
 #include "platform/Object.h"
 
 namespace tr {
@@ -82,11 +83,10 @@ void logUnknownName(const std::string& name, const std::string& line);
 // --- Class registry: factories, fields and methods by name -------------------------
 
 class LoadContext;
-namespace detail { struct JsonHolder; }
 
 class ClassInfo {
 public:
-    using FieldSetter = std::function<void(Component&, const void* json, LoadContext&, const std::string& path)>;
+    using FieldSetter = std::function<void(Component&, const Json&, LoadContext&, const std::string& path)>;
     struct Method {
         std::function<void(Component&)> noArg;
         std::function<void(Component&, float)> floatArg;

@@ -1,4 +1,6 @@
-// Everything game code needs from the engine core, in one include.
+// The whole engine core in one include, for tests, benchmarks and tools. Game sources
+// include only the headers they use (the JSON library alone costs most of a second per
+// file), and registering a class (platform/Reflect.h) is for .cpp files only.
 #pragma once
 
 #include "platform/Assets.h"
@@ -9,7 +11,6 @@
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Random.h"
-#include "platform/Reflect.h"
 #include "platform/Render.h"
 #include "platform/Routine.h"
 #include "platform/Services.h"

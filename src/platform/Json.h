@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace tr {
+#include "platform/JsonFwd.h"
 
-using Json = nlohmann::json;
+namespace tr {
 
 namespace detail {
 // The library's tree builder, told to keep the reason of a parse error instead of throwing it.

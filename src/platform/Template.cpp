@@ -4,6 +4,7 @@
 
 #include "platform/Assets.h"
 #include "platform/Component.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Object.h"
 #include "platform/Reflect.h"
@@ -52,7 +53,7 @@ std::unique_ptr<Object> TemplateLoader::build(const std::string& templateName) {
             auto f = info.fields.find(it.key());
             std::string fpath = p.path + "/" + it.key();
             if (f == info.fields.end()) p.ctx->fail(fpath, "component " + info.name + " has no field " + it.key());
-            f->second(*p.component, &it.value(), *p.ctx, fpath);
+            f->second(*p.component, it.value(), *p.ctx, fpath);
         }
     }
     return root;

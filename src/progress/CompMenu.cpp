@@ -1,5 +1,7 @@
 #include "progress/CompMenu.h"
 
+#include "platform/Component.h"
+#include "platform/Reflect.h"
 #include "progress/CompMng.h"
 
 namespace tr {

@@ -1,7 +1,8 @@
 // The completed picture viewer's share button.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/Component.h"
+#include "platform/Routine.h"
 
 namespace tr {
 

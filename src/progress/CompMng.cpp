@@ -1,5 +1,12 @@
 #include "progress/CompMng.h"
 
+#include "platform/Log.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
+#include "platform/Tween.h"
+#include "platform/Ui.h"
+#include "platform/World.h"
+
 namespace tr {
 
 TR_COMPONENT(CompMng) {

@@ -2,7 +2,8 @@
 // a tap closes the viewer.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
 
 namespace tr {
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/Audio.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Services.h"
 #include "screens/Helpers.h"
 
 namespace tr {

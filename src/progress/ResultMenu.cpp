@@ -2,6 +2,9 @@
 
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Services.h"
+#include "platform/World.h"
 #include "progress/ResultMng.h"
 #include "screens/Links.h"
 

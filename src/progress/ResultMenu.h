@@ -4,7 +4,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/Component.h"
+#include "platform/Routine.h"
 
 namespace tr {
 

@@ -1,7 +1,12 @@
 #include "progress/ResultMng.h"
 
 #include "game/GmMng.h"
+#include "platform/Audio.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
+#include "platform/Services.h"
 #include "progress/DataMng.h"
 #include "screens/Functions.h"
 #include "screens/UiMng.h"

@@ -2,10 +2,31 @@
 
 #include <charconv>
 
+#include "platform/Assets.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Reflect.h"
+#include "platform/Template.h"
+#include "platform/World.h"
 #include "progress/CompMng.h"
 #include "progress/SlctMng.h"
 
 namespace tr {
+
+template <>
+struct FieldTraits<InstTarget> {
+    static InstTarget read(const Json& j, LoadContext& ctx, const std::string& path) {
+        InstTarget t;
+        if (j.is_null()) return t;
+        if (!j.is_string()) ctx.fail(path, "expected \"@path\" or a template name");
+        const std::string& s = j.get_ref<const std::string&>();
+        if (!s.empty() && s[0] == '@')
+            t.object = ObjRef(ctx.resolveObject(j, path));
+        else
+            t.templ = FieldTraits<TemplateRef>::read(j, ctx, path);
+        return t;
+    }
+};
 
 TR_COMPONENT(SlctMenu) {
     c.field("manage", &SlctMenu::manage);

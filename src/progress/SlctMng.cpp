@@ -1,6 +1,8 @@
 #include "progress/SlctMng.h"
 
 #include "game/GmMng.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
 
 namespace tr {
 

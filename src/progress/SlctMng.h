@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
+#include "platform/Assets.h"
+#include "platform/Component.h"
 
 namespace tr {
 

@@ -1,7 +1,12 @@
 #include "progress/SlctStgMng.h"
 
 #include "game/GmMng.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
+#include "platform/Services.h"
+#include "platform/World.h"
 #include "progress/DataMng.h"
 #include "screens/Functions.h"
 #include "screens/UiMng.h"

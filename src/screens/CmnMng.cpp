@@ -2,6 +2,9 @@
 
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Services.h"
+#include "platform/World.h"
 #include "screens/Functions.h"
 
 namespace tr {

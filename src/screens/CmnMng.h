@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/Component.h"
+#include "platform/Services.h"
 
 namespace tr {
 

@@ -1,5 +1,7 @@
 #include "screens/FanMng.h"
 
+#include "platform/Reflect.h"
+
 namespace tr {
 
 TR_COMPONENT(FanMng) {}

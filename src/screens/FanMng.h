@@ -1,7 +1,7 @@
 // A component with no fields and no operations; kept so scenes that carry it still load.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/Component.h"
 
 namespace tr {
 

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "platform/Log.h"
+#include "platform/Render.h"
+
 namespace tr {
 
 namespace {

@@ -1,6 +1,7 @@
 // The device identifier drawn by the shell at first start.
 #include <string_view>
 
+#include "platform/Random.h"
 #include "screens/CmnMng.h"
 #include "screens/Functions.h"
 

@@ -1,6 +1,8 @@
 #include "screens/GmMenu.h"
 
 #include "game/GmMng.h"
+#include "platform/Reflect.h"
+#include "platform/World.h"
 
 namespace tr {
 

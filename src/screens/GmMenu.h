@@ -2,7 +2,7 @@
 // closes the game screen without a result.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/Component.h"
 
 namespace tr {
 

@@ -1,5 +1,8 @@
 #include "screens/HowtoMenu.h"
 
+#include "platform/Reflect.h"
+#include "platform/World.h"
+
 namespace tr {
 
 TR_COMPONENT(HowtoMenu) {

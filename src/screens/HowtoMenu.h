@@ -1,7 +1,7 @@
 // One button of the how-to screen: "PrevBtn", "NextBtn" or "BackBtn".
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/Component.h"
 #include "screens/HowtoMng.h"
 
 namespace tr {

@@ -1,5 +1,7 @@
 #include "screens/HowtoMng.h"
 
+#include "platform/Reflect.h"
+#include "platform/Render.h"
 #include "screens/UiMng.h"
 
 namespace tr {

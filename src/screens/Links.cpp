@@ -1,6 +1,7 @@
 #include "screens/Links.h"
 
 #include "platform/Http.h"
+#include "platform/Services.h"
 
 namespace tr {
 

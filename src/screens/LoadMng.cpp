@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Log.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
+#include "platform/Services.h"
+#include "platform/Tween.h"
+#include "platform/Ui.h"
+#include "platform/World.h"
 #include "screens/CmnMng.h"
 #include "screens/Helpers.h"
 #include "screens/Links.h"

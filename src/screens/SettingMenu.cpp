@@ -1,6 +1,9 @@
 #include "screens/SettingMenu.h"
 
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Services.h"
+#include "platform/World.h"
 
 namespace tr {
 

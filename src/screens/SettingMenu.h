@@ -2,7 +2,7 @@
 // ("LvBtn", "SetBtn0", "SetBtn1", "SetBtn2"), its `no` the value; "BackBtn" leaves.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/Component.h"
 #include "screens/SettingMng.h"
 
 namespace tr {

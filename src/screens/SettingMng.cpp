@@ -1,6 +1,9 @@
 #include "screens/SettingMng.h"
 
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
+#include "platform/Services.h"
 
 namespace tr {
 

@@ -1,7 +1,8 @@
 // One control of the start menu; the control object's name picks the action.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/Assets.h"
+#include "platform/Component.h"
 #include "screens/StartMng.h"
 
 namespace tr {

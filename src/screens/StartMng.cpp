@@ -1,6 +1,9 @@
 #include "screens/StartMng.h"
 
+#include "platform/Audio.h"
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Services.h"
 #include "progress/DataMng.h"
 #include "screens/UiMng.h"
 

@@ -7,7 +7,7 @@
 // the result, and the start menu shows again as it was.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/Render.h"
 
 namespace tr {
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Log.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
+#include "platform/Services.h"
 #include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
 

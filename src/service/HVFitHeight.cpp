@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Reflect.h"
+#include "platform/Ui.h"
+
 namespace tr {
 
 TR_COMPONENT(HVFitHeight) {

@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+#include "platform/Log.h"
+#include "platform/Reflect.h"
+#include "platform/Services.h"
+#include "platform/Tween.h"
+#include "platform/Ui.h"
+#include "platform/World.h"
 #include "screens/CmnMng.h"
 #include "screens/Helpers.h"
 #include "screens/Links.h"

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/Routine.h"
+#include "platform/Services.h"
+#include "platform/Ui.h"
 
 namespace tr {
 

@@ -4,7 +4,13 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Reflect.h"
+#include "platform/Services.h"
+#include "platform/Ui.h"
+#include "platform/World.h"
 #include "progress/DataMng.h"
 #include "screens/LoadMng.h"
 #include "screens/UiMng.h"

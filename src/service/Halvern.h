@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
 #include "platform/Http.h"
+#include "platform/Render.h"
+#include "platform/Routine.h"
+#include "platform/Ui.h"
 
 namespace tr {
 

@@ -1,5 +1,8 @@
 // The completion share, started by the share button of the completed picture viewer.
+#include "platform/Render.h"
+#include "platform/Routine.h"
 #include "platform/Screenshot.h"
+#include "platform/Services.h"
 #include "progress/CompMenu.h"
 #include "progress/CompMng.h"
 #include "sharing/ShareText.h"

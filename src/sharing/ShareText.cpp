@@ -1,5 +1,7 @@
 #include "sharing/ShareText.h"
 
+#include "platform/Services.h"
+
 namespace tr {
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/Engine.h"
+#include "platform/Reflect.h"
 #include "platform/Touch.h"
 
 namespace tr {
