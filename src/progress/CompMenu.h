@@ -10,6 +10,7 @@ class CompMenu : public Component {
 public:
     void OnTap() override;
     // The completion share: message and a screenshot of the viewer without this button.
+    // Defined with the other sharing code, in sharing/CompShare.cpp.
     Routine ShareCtr();
 };
 

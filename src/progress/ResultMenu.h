@@ -17,7 +17,8 @@ public:
     // A share still waiting when the screen goes is handed over at once: the player asked
     // for it, and the screenshot it carries was taken when the game ended.
     void OnDisable() override;
-    // The result share: message and screenshot of the game just ended.
+    // The result share: message and screenshot of the game just ended. Defined with the
+    // other sharing code, in sharing/ResultShare.cpp.
     Routine ShareCtr();
 
 private:
