@@ -35,7 +35,7 @@ struct Rig {
         Object* cam = world->createObject("Main Camera");
         cam->transform.localPosition = {0, 0, -10};
         cam->addComponent<Camera>();
-        for (int i = 0; i < 10; ++i) UiMng::bigNums.push_back(world->assets().sprite("art/digits/big_" + std::to_string(i)));
+        for (int i = 0; i < 10; ++i) UiMng::bigNums[i] = world->assets().sprite("art/digits/big_" + std::to_string(i));
         world->instantiate("scenes/BootData");
     }
     ~Rig() {

@@ -60,12 +60,12 @@ void BoxMng::first() {
     if (No < 0) logLine("BoxMng: the cell name " + object().name() + " holds no cell number");
 
     // The cells of this board by number: objects named "Box" + n under this screen.
-    std::array<Object*, 64> cells{};
+    std::array<Object*, kCellCount> cells{};
     std::function<void(Object&)> walk = [&](Object& o) {
         const std::string& nm = o.name();
         if (nm.size() > 3 && nm.compare(0, 3, "Box") == 0) {
             const int n = parseInt(std::string_view(nm).substr(3)).value_or(-1);
-            if (n >= 0 && n < 64 && nm == "Box" + std::to_string(n) && !cells[n])
+            if (n >= 0 && n < kCellCount && nm == "Box" + std::to_string(n) && !cells[n])
                 cells[n] = &o;
         }
         for (auto& ch : o.children()) walk(*ch);
@@ -83,7 +83,7 @@ void BoxMng::first() {
     for (const Dir& d : dirs) {
         for (int k = 0; k < 7; ++k) {
             int n = No + d.step * (k + 1);
-            if (No < 0 || n < 0 || n >= 64 || !cells[n]) continue;
+            if (No < 0 || n < 0 || n >= kCellCount || !cells[n]) continue;
             float cx = cells[n]->worldPosition().x;
             // A number that wrapped into another row lies on the wrong side.
             if (d.side < 0 && !(cx < x)) continue;
@@ -114,7 +114,7 @@ void BoxMng::Awake() {
     GmMng* m = manage.get();
     const bool showOpened = prefInt("setOpenMode", 1) == 0;
     const bool opened = showOpened && openedSquare(No);
-    if (m && m->colors.size() >= 3) {
+    if (m) {
         if (opened) setTint(m->colors[0].toColor());
         if (prefInt("setPutMode", 1) == 0 && (No == 20 || No == 29 || No == 34 || No == 43))
             setTint((opened ? m->colors[2] : m->colors[1]).toColor());
@@ -141,7 +141,7 @@ void BoxMng::InstCheck() {
             for (int d = 0; d < 8; ++d) {
                 if (!legalRay(d, 1, 2)) continue;
                 if (myCol) myCol->enabled = true;
-                if (prefInt("setPutMode", 1) == 0 && m->colors.size() >= 3) {
+                if (prefInt("setPutMode", 1) == 0) {
                     bool onOpened = prefInt("setOpenMode", 1) == 0 && openedSquare(No);
                     setTint((onOpened ? m->colors[2] : m->colors[1]).toColor());
                 }
@@ -247,7 +247,7 @@ Routine BoxMng::StoneTurnCtr() {
 }
 
 void BoxMng::LastOpenCheck() {
-    if (Stone == 1 && No >= 0 && No < static_cast<int>(GmMng::recOpenBox.size())) GmMng::recOpenBox[No] = 1;
+    if (Stone == 1 && No >= 0 && No < kCellCount) GmMng::recOpenBox[No] = 1;
     if (GmMng* m = manage.get()) m->OpenCntCtr();
 }
 

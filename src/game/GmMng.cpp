@@ -76,9 +76,7 @@ GmMng::GmMng() {
 
 void GmMng::Awake() {
     mng = this;
-    cells_.clear();
-    for (auto& b : Boxes) cells_.emplace_back(b ? b->getComponent<BoxMng>() : nullptr);
-    if (Boxes.size() != 64) logLine("GmMng: the board has " + std::to_string(Boxes.size()) + " cells, not 64");
+    for (int i = 0; i < kCellCount; ++i) cells_[i] = Boxes[i] ? Boxes[i]->getComponent<BoxMng>() : nullptr;
 
     if (prefInt("setBgmFlag", 0) == 0 && DataMng::mainBgm) DataMng::mainBgm->setVolume(0.6f);
     setCnt = 0;
@@ -89,7 +87,7 @@ void GmMng::Awake() {
     }
     Lv = prefInt("setStageLv", 1);
     for (int k = 0; k < 2; ++k)
-        if (k < static_cast<int>(ScrObj.size()) && ScrObj[k]) ScrObjPosi[k] = ScrObj[k]->transform.localPosition;
+        if (ScrObj[k]) ScrObjPosi[k] = ScrObj[k]->transform.localPosition;
     score = {2, 2};
     randomTamble();
     turn = true;
@@ -102,7 +100,7 @@ void GmMng::Awake() {
 void GmMng::OnDestroy() {}
 
 BoxMng* GmMng::box(int n) const {
-    if (n < 0 || n >= static_cast<int>(cells_.size())) return nullptr;
+    if (n < 0 || n >= kCellCount) return nullptr;
     return cells_[n].get();
 }
 
@@ -113,7 +111,7 @@ void GmMng::randomTamble() {
 }
 
 void GmMng::showNotice(int which) {
-    if (InfoText && which < static_cast<int>(InfoSprite.size())) InfoText->sprite = InfoSprite[which];
+    if (InfoText) InfoText->sprite = InfoSprite[which];
     if (InfoBoard) InfoBoard->setActive(true);
 }
 
@@ -132,12 +130,12 @@ void GmMng::Init() {
     else
         enemyBox.clear();
     moveTaken = false;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < kCellCount; ++i)
         if (BoxMng* b = box(i)) b->InstCheck();
 }
 
 void GmMng::showScore() {
-    for (int k = 0; k < 2 && k < static_cast<int>(ScrObj.size()); ++k) {
+    for (int k = 0; k < 2; ++k) {
         if (!ScrObj[k]) continue;
         Vec3 p = ScrObjPosi[k];
         // Two digits sit to the right of where one digit stands, so the pair stays centred.
@@ -149,24 +147,24 @@ void GmMng::showScore() {
 }
 
 void GmMng::SetCtr() {
-    if (++setCnt != 64) return;
+    if (++setCnt != kCellCount) return;
     showScore();
 
-    if ((!pFlag && enemyBox.empty()) || score[0] + score[1] == 64) {
+    if ((!pFlag && enemyBox.empty()) || score[0] + score[1] == kCellCount) {
         if (TurnObj) TurnObj->sprite = nullptr;
         if (TambleObj) TambleObj->setActive(false);
         showNotice(1);
         gameOver = true;
         GmMenu::ClosePanel(object());
         setCnt = 0;
-        recOpenBox = std::vector<int>(64, 0);
-        for (int i = 0; i < 64; ++i)
+        recOpenBox.fill(0);
+        for (int i = 0; i < kCellCount; ++i)
             if (BoxMng* b = box(i)) b->LastOpenCheck();
         return;
     }
 
     if (turn) {
-        if (TurnObj && !TurnSprite.empty()) TurnObj->sprite = TurnSprite[0];
+        if (TurnObj) TurnObj->sprite = TurnSprite[0];
         if (!pFlag) {
             if (TambleObj) TambleObj->setActive(false);
             showNotice(0);
@@ -176,7 +174,7 @@ void GmMng::SetCtr() {
         return;
     }
 
-    if (TurnObj && TurnSprite.size() > 1) TurnObj->sprite = TurnSprite[1];
+    if (TurnObj) TurnObj->sprite = TurnSprite[1];
     if (!enemyBox.empty()) {
         startRoutine("EnemyAI2");
     } else {
@@ -190,10 +188,10 @@ void GmMng::ColorCtr(Object* go) {
     bool showOpened = prefInt("setOpenMode", 1) == 0;
     const auto& open = DataMng::openPoint;
     bool stageOk = stgNo >= 0 && stgNo < static_cast<int>(open.size());
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < kCellCount; ++i) {
         BoxMng* b = box(i);
         if (!b) continue;
-        if (showOpened && stageOk && b->No >= 0 && b->No < 64 && open[stgNo][b->No] == 1 && !colors.empty())
+        if (showOpened && stageOk && b->No >= 0 && b->No < kCellCount && open[stgNo][b->No] == 1)
             b->setTint(colors[0].toColor());
         else
             b->setTint(Color{1, 1, 1, 1});
@@ -235,12 +233,12 @@ Routine GmMng::EnemyAI2() {
     }
     if (!fromTable) logLine("Null !! " + enemyBox);
 
-    if (target >= 0 && target < static_cast<int>(Boxes.size()) && Boxes[target])
+    if (target >= 0 && target < kCellCount && Boxes[target])
         world().sendMessage(Boxes[target].get(), "EnemyInst");
 }
 
 void GmMng::OpenCntCtr() {
-    if (++setCnt == 64) startRoutine("EndCtr");
+    if (++setCnt == kCellCount) startRoutine("EndCtr");
 }
 
 std::string GmMng::resultShotName() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Board.h"
 #include "platform/Render.h"
 #include "platform/Routine.h"
 
@@ -18,7 +19,7 @@ class GmMng : public Component {
 public:
     // Shared with the result screen, the stage select and sharing.
     static inline std::array<int, 2> score{2, 2};
-    static inline std::vector<int> recOpenBox = std::vector<int>(64, 0);
+    static inline std::array<int, kCellCount> recOpenBox{};  // the squares the player holds at the end
     static inline int stgNo = 0;
     static inline bool turn = true;
     static inline bool pFlag = false;
@@ -31,15 +32,15 @@ public:
     std::vector<SpriteRef> Tambles;
     ObjRef InfoBoard;
     CompRef<SpriteRenderer> InfoText;
-    std::vector<SpriteRef> InfoSprite;   // [0] pass, [1] game over, [2] final notice
+    std::array<SpriteRef, 3> InfoSprite;  // [0] pass, [1] game over, [2] final notice
     CompRef<SpriteRenderer> TurnObj;
-    std::vector<SpriteRef> TurnSprite;   // [0] player's turn, [1] computer's turn
+    std::array<SpriteRef, 2> TurnSprite;  // [0] player's turn, [1] computer's turn
     ObjRef BackImage;
-    std::vector<ObjRef> Boxes;           // the 64 cells in cell-number order
-    std::vector<ObjRef> ScrObj;          // [0] player's score display, [1] computer's
-    std::vector<CompRef<SpriteRenderer>> ScrDigsP;
-    std::vector<CompRef<SpriteRenderer>> ScrDigsE;
-    std::vector<Color32> colors;         // [0] opened, [1] hint, [2] hint on an opened square
+    std::array<ObjRef, kCellCount> Boxes;  // the cells in cell-number order
+    std::array<ObjRef, 2> ScrObj;          // [0] player's score display, [1] computer's
+    std::array<CompRef<SpriteRenderer>, 2> ScrDigsP;
+    std::array<CompRef<SpriteRenderer>, 2> ScrDigsE;
+    std::array<Color32, 3> colors;         // [0] opened, [1] hint, [2] hint on an opened square
 
     // Set by the code.
     std::string enemyBox;
@@ -80,7 +81,7 @@ private:
     void randomTamble();
     void showScore();
     void showNotice(int which);
-    std::vector<CompRef<BoxMng>> cells_;
+    std::array<CompRef<BoxMng>, kCellCount> cells_;
 };
 
 }  // namespace tr

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/Board.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -25,10 +26,10 @@ const char* kZeroRecord =
 // Spaces around a piece are allowed. Pieces after the 64th are not looked at. False when
 // some piece was not a plain 0 or 1.
 bool parseRecord(const std::string& text, std::vector<int>& out) {
-    out.assign(64, 0);
+    out.assign(kCellCount, 0);
     const auto pieces = splitList(text, ',');
-    bool clean = pieces.size() >= 64;
-    for (size_t i = 0; i < 64 && i < pieces.size(); ++i) {
+    bool clean = pieces.size() >= kCellCount;
+    for (size_t i = 0; i < kCellCount && i < pieces.size(); ++i) {
         std::string_view piece = pieces[i];
         const size_t b = piece.find_first_not_of(' ');
         const size_t e = piece.find_last_not_of(' ');
@@ -50,7 +51,7 @@ void DataMng::Awake() {
     PrefStore* prefs = services().prefs;
     if (!prefs) {
         logLine("DataMng: no preference store; progress starts empty");
-        openPoint.assign(stgCnt, std::vector<int>(64, 0));
+        openPoint.assign(stgCnt, std::vector<int>(kCellCount, 0));
         return;
     }
     for (int n = 0; n < stgCnt; ++n)
@@ -59,7 +60,7 @@ void DataMng::Awake() {
         if (!prefs->hasKey("recOpenPoint" + std::to_string(n)))
             prefs->setString("recOpenPoint" + std::to_string(n), kZeroRecord);
 
-    openPoint.assign(stgCnt, std::vector<int>(64, 0));
+    openPoint.assign(stgCnt, std::vector<int>(kCellCount, 0));
     for (int n = 0; n < stgCnt; ++n) {
         const std::string key = "recOpenPoint" + std::to_string(n);
         const std::string text = prefs->getString(key);
@@ -78,7 +79,7 @@ void DataMng::Awake() {
 int DataMng::OpenCnt(int stage) {
     const PrefStore* prefs = services().prefs;
     if (!prefs) return 0;
-    return std::clamp(prefs->getInt("recOpenCnt" + std::to_string(stage)), 0, 64);
+    return std::clamp(prefs->getInt("recOpenCnt" + std::to_string(stage)), 0, kCellCount);
 }
 
 }  // namespace tr

@@ -31,14 +31,11 @@ void ResultMng::Awake() {
     if (Object* sel = GmMng::SelectScene.get()) sel->setActive(false);
 
     const int player = GmMng::score[0], opponent = GmMng::score[1];
-    if (ScrObjPosi.size() < 2) ScrObjPosi.resize(2);
-    if (ScrObj.size() >= 2) {
-        ShowCount(player, ScrObj[0], ScrObjPosi[0], ScrDigsP);
-        ShowCount(opponent, ScrObj[1], ScrObjPosi[1], ScrDigsE);
-    }
+    ShowCount(player, ScrObj[0], ScrObjPosi[0], ScrDigsP);
+    ShowCount(opponent, ScrObj[1], ScrObjPosi[1], ScrDigsE);
 
     int caption = player > opponent ? 0 : player < opponent ? 1 : 2;
-    if (Index && caption < static_cast<int>(IndexText.size())) Index->sprite = IndexText[caption];
+    if (Index) Index->sprite = IndexText[caption];
 
     if (prefs().getInt("setSaveMode") == 0 || player > opponent) SaveProgress(GmMng::stgNo);
 
@@ -46,7 +43,7 @@ void ResultMng::Awake() {
         if (auto* own = getComponent<AudioSource>()) own->play();
 }
 
-void ResultMng::ShowCount(int count, ObjRef& group, Vec3& startPos, std::vector<CompRef<SpriteRenderer>>& digits) {
+void ResultMng::ShowCount(int count, ObjRef& group, Vec3& startPos, const Places& digits) {
     if (Object* g = group.get()) {
         startPos = g->worldPosition();
         // The digits are laid out for one place; a second place needs the group nudged right.
@@ -69,20 +66,19 @@ void ResultMng::SaveProgress(int stage) {
     }
     const std::string n = std::to_string(stage);
     std::vector<int>& row = DataMng::openPoint[stage];
-    if (row.size() < 64) row.resize(64, 0);
+    if (row.size() < kCellCount) row.resize(kCellCount, 0);
 
     // The stored count goes on from where it was: each square this game opens adds one.
     // It is kept within 0..64, which also leaves no room for the sum to overflow.
     int cnt = DataMng::OpenCnt(stage);
-    for (int i = 0; i < 64; ++i) {
-        int box = i < static_cast<int>(GmMng::recOpenBox.size()) ? GmMng::recOpenBox[i] : 0;
-        if (row[i] == 0 && box == 1) {
+    for (int i = 0; i < kCellCount; ++i) {
+        if (row[i] == 0 && GmMng::recOpenBox[i] == 1) {
             row[i] = 1;
-            if (cnt < 64) ++cnt;
+            if (cnt < kCellCount) ++cnt;
         }
     }
 
-    std::vector<int> flags(row.begin(), row.begin() + 64);
+    std::vector<int> flags(row.begin(), row.begin() + kCellCount);
     prefs().setString("recOpenPoint" + n, RecordText(flags));
     prefs().setInt("recOpenCnt" + n, cnt);
     logLine("no: " + n + " cnt: " + std::to_string(prefs().getInt("recOpenCnt" + n)) + "  " +

@@ -2,6 +2,7 @@
 // of the finished game into stored progress of the stage.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,13 @@ public:
     static inline ObjRef GameScene;
 
     // Set with the screen.
-    std::vector<ObjRef> ScrObj;                        // [0] player's digit group, [1] opponent's
-    std::vector<Vec3> ScrObjPosi = std::vector<Vec3>(2);  // their positions when the screen opened
-    std::vector<CompRef<SpriteRenderer>> ScrDigsP;     // player's places, [0] ones
-    std::vector<CompRef<SpriteRenderer>> ScrDigsE;     // opponent's places, [0] ones
-    CompRef<SpriteRenderer> Index;                     // the caption
-    std::vector<SpriteRef> IndexText;                  // win, loss, draw
+    using Places = std::array<CompRef<SpriteRenderer>, 2>;
+    std::array<ObjRef, 2> ScrObj;      // [0] player's digit group, [1] opponent's
+    std::array<Vec3, 2> ScrObjPosi{};  // their positions when the screen opened
+    Places ScrDigsP;                   // player's places, [0] ones
+    Places ScrDigsE;                   // opponent's places, [0] ones
+    CompRef<SpriteRenderer> Index;     // the caption
+    std::array<SpriteRef, 3> IndexText;  // win, loss, draw
 
     void Awake() override;
     void OnDestroy() override;
@@ -31,7 +33,7 @@ public:
     static void SaveProgress(int stage);
 
 private:
-    void ShowCount(int count, ObjRef& group, Vec3& startPos, std::vector<CompRef<SpriteRenderer>>& digits);
+    void ShowCount(int count, ObjRef& group, Vec3& startPos, const Places& digits);
 };
 
 }  // namespace tr

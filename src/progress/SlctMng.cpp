@@ -22,18 +22,15 @@ void SlctMng::PageCtr(const std::string& btn) {
     int next = pageNo + (btn == "Prev" ? -1 : btn == "Next" ? 1 : 0);
     // Only one of the two page buttons shows on each page, so this stays in range; a burst
     // of taps landing before the buttons swap must not run off the page list.
-    if (next < 0 || next >= static_cast<int>(SlctObj.size())) return;
+    if (next < 0 || next >= kPages) return;
 
     if (Object* page = SlctObj[pageNo].get()) page->setActive(false);
     pageNo = next;
-    if (auto* bg = getComponent<SpriteRenderer>(); bg && pageNo < static_cast<int>(BackSprite.size()))
-        bg->sprite = BackSprite[pageNo];
+    if (auto* bg = getComponent<SpriteRenderer>()) bg->sprite = BackSprite[pageNo];
     if (Object* page = SlctObj[pageNo].get()) page->setActive(true);
 
-    if (PageBtn.size() >= 2 && (pageNo == 0 || pageNo == 1)) {
-        if (Object* prev = PageBtn[0].get()) prev->setActive(pageNo == 1);
-        if (Object* nextBtn = PageBtn[1].get()) nextBtn->setActive(pageNo == 0);
-    }
+    if (Object* prev = PageBtn[0].get()) prev->setActive(pageNo == 1);
+    if (Object* nextBtn = PageBtn[1].get()) nextBtn->setActive(pageNo == 0);
 }
 
 }  // namespace tr

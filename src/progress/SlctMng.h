@@ -1,8 +1,8 @@
 // The stage select: sixteen stage tiles on two pages.
 #pragma once
 
+#include <array>
 #include <string>
-#include <vector>
 
 #include "platform/Assets.h"
 #include "platform/Component.h"
@@ -14,9 +14,10 @@ public:
     static inline int pageNo = 0;  // the page shown
 
     // Set with the screen.
-    std::vector<SpriteRef> BackSprite;  // background of each page
-    std::vector<ObjRef> SlctObj;        // each page's tiles
-    std::vector<ObjRef> PageBtn;        // [0] previous-page button, [1] next-page button
+    static constexpr int kPages = 2;
+    std::array<SpriteRef, kPages> BackSprite;  // background of each page
+    std::array<ObjRef, kPages> SlctObj;        // each page's tiles
+    std::array<ObjRef, 2> PageBtn;             // [0] previous-page button, [1] next-page button
 
     void Awake() override;
     // btn is "Prev" or "Next".

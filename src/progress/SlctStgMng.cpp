@@ -36,12 +36,12 @@ void SlctStgMng::OnEnable() {
         return;
     }
     const std::vector<int>& row = DataMng::openPoint[No];
-    for (size_t i = 0; i < 64 && i < boxes.size() && i < row.size(); ++i)
+    for (size_t i = 0; i < boxes.size() && i < row.size(); ++i)
         if (row[i] == 1)
             if (SpriteRenderer* cover = boxes[i].get()) cover->enabled = false;
 
     int cnt = DataMng::OpenCnt(No);
-    if (cnt == 64)
+    if (cnt == kCellCount)
         if (Object* btn = CompBtn.get()) {
             if (auto* img = btn->getComponent<SpriteRenderer>()) img->enabled = false;
             if (auto* col = btn->getComponent<BoxCollider2D>()) col->enabled = true;

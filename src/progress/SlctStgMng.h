@@ -2,8 +2,10 @@
 // completion button. Brings itself up to date each time it is shown.
 #pragma once
 
+#include <array>
 #include <vector>
 
+#include "game/Board.h"
 #include "platform/Render.h"
 
 namespace tr {
@@ -13,7 +15,7 @@ public:
     // Set with the tile.
     int No = 0;                                   // the stage, 0..15
     TemplateRef GameScene;                        // the game screen
-    std::vector<CompRef<SpriteRenderer>> boxes;   // cover squares, index = cell
+    std::array<CompRef<SpriteRenderer>, kCellCount> boxes;  // cover squares, index = cell
     ObjRef CompBtn;                               // "CompBtn" + stage
     ObjRef DigsObj;                               // the count's digit group
     Vec3 DigsObjPosi;                             // where the group goes for a two-digit count

@@ -9,15 +9,9 @@ namespace tr {
 
 namespace {
 
-void drawDigits(int score, int digit, const Functions::Places& renderers, const std::vector<SpriteRef>& sprites,
-                bool zeros) {
+void drawDigits(int score, int digit, Functions::Places renderers, const Functions::Digits& sprites, bool zeros) {
     if (digit <= 0) return;
-    // A broken digit set or too few places is a set-up mistake; draw nothing rather than
-    // read past the lists.
-    if (sprites.size() < 10) {
-        logLine("DispNumber: the digit set has " + std::to_string(sprites.size()) + " sprites, not 10");
-        return;
-    }
+    // Too few places is a set-up mistake; draw what fits rather than read past the list.
     if (score < 0) score = 0;
     const int len = static_cast<int>(std::to_string(score).size());
     int rest = score;  // score / 10^i
@@ -37,13 +31,11 @@ void drawDigits(int score, int digit, const Functions::Places& renderers, const 
 
 }  // namespace
 
-void Functions::DispNumber(int score, int digit, const Places& renderers, const Places&,
-                           const std::vector<SpriteRef>& sprites) {
+void Functions::DispNumber(int score, int digit, Places renderers, Places, const Digits& sprites) {
     drawDigits(score, digit, renderers, sprites, false);
 }
 
-void Functions::DispNumberZero(int score, int digit, const Places& renderers, const Places&,
-                               const std::vector<SpriteRef>& sprites) {
+void Functions::DispNumberZero(int score, int digit, Places renderers, Places, const Digits& sprites) {
     drawDigits(score, digit, renderers, sprites, true);
 }
 

@@ -52,13 +52,13 @@ void HowtoMng::FitToView() {
 void HowtoMng::PageCtr(const std::string& btn) {
     if (btn == "Prev") --pageNo;
     else if (btn == "Next") ++pageNo;
-    const size_t i = static_cast<size_t>(pageNo);
-    if (pageNo >= 0) {
-        if (TopTitle && i < TopSprite.size()) TopTitle->sprite = TopSprite[i];
-        if (auto* r = getComponent<SpriteRenderer>(); r && i < BackSprite.size()) r->sprite = BackSprite[i];
+    // A burst of taps before the buttons change can turn past either end: no page there.
+    if (pageNo >= 0 && pageNo < kPages) {
+        if (TopTitle) TopTitle->sprite = TopSprite[pageNo];
+        if (auto* r = getComponent<SpriteRenderer>()) r->sprite = BackSprite[pageNo];
     }
-    if (PageBtn.size() > 0 && PageBtn[0]) PageBtn[0]->setActive(pageNo != 0);
-    if (PageBtn.size() > 1 && PageBtn[1]) PageBtn[1]->setActive(pageNo != 3);
+    if (PageBtn[0]) PageBtn[0]->setActive(pageNo != 0);
+    if (PageBtn[1]) PageBtn[1]->setActive(pageNo != kPages - 1);
 }
 
 }  // namespace tr

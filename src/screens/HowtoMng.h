@@ -2,7 +2,7 @@
 // a previous and a next button.
 #pragma once
 
-#include <vector>
+#include <array>
 
 #include "platform/Render.h"
 
@@ -13,9 +13,10 @@ public:
     static inline int pageNo = 0;  // page shown, 0..3
 
     CompRef<SpriteRenderer> TopTitle;
-    std::vector<SpriteRef> TopSprite;   // headings, by page
-    std::vector<ObjRef> PageBtn;        // [0] previous, [1] next
-    std::vector<SpriteRef> BackSprite;  // page pictures, by page, on this object's renderer
+    static constexpr int kPages = 4;
+    std::array<SpriteRef, kPages> TopSprite;   // headings, by page
+    std::array<ObjRef, 2> PageBtn;             // [0] previous, [1] next
+    std::array<SpriteRef, kPages> BackSprite;  // page pictures, by page, on this object's renderer
     ObjRef HowtoCorner;                 // the back button's group; follows the screen manager's anchor
     // Fitting short screens: the height the layout needs at full size, from the bottom of
     // the turning buttons up to the top of the view (0: never fit), and how far of it lies

@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "platform/Ui.h"
+#include "screens/Functions.h"
 
 namespace tr {
 
 class UiMng : public Component {
 public:
     static inline CompRef<UiMng> mng;
-    static inline std::vector<SpriteRef> bigNums;
-    static inline std::vector<SpriteRef> smlNums;
+    static inline Functions::Digits bigNums;
+    static inline Functions::Digits smlNums;
     // Screen metrics, computed once at set-up.
     static inline int targetWidth = 640;   // design width in design pixels
     static inline float DispS = 0;         // screen pixels per two design pixels (portrait)
@@ -28,8 +29,8 @@ public:
     std::vector<ObjRef> HowtoScene;     // [0] follows the top-left corner of the view
     float pixelsToUnits = 100;
     std::vector<CompRef<CanvasScaler>> Cnvs;
-    std::vector<SpriteRef> BigNums;
-    std::vector<SpriteRef> SmlNums;
+    Functions::Digits BigNums;
+    Functions::Digits SmlNums;
 
     void Awake() override;
     void UIControl();

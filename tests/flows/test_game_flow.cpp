@@ -136,7 +136,7 @@ void expectGameOverSequence(GameWorld& g, GmMng* gm, const std::array<int, 2>& f
     EXPECT_FALSE(gm->TambleObj->activeSelf());
     EXPECT_TRUE(g.tappable().empty());
     EXPECT_EQ(ResultMng::GameScene.get(), &gm->object());
-    std::vector<int> mine(64, 0);
+    std::array<int, kCellCount> mine{};
     for (int n = 0; n < 64; ++n) mine[n] = g.cell(n)->Stone == 1;
     EXPECT_EQ(GmMng::recOpenBox, mine);
     EXPECT_EQ(std::count(mine.begin(), mine.end(), 1), finalScore[0]);

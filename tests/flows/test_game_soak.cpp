@@ -44,7 +44,7 @@ TEST(GameSoak, ManyWholeGames) {
         }
         EXPECT_GT(checks, 0);
         EXPECT_TRUE(gm->gameOver);
-        std::vector<int> mine(64, 0);
+        std::array<int, kCellCount> mine{};
         for (int n = 0; n < 64; ++n) mine[n] = g.cell(n)->Stone == 1;
         EXPECT_EQ(GmMng::recOpenBox, mine);
         g.run(3.0);

@@ -199,7 +199,7 @@ TEST_F(ProgressFlow, LossAndDrawAreStoredOnlyWhenEveryGameCounts) {
         ASSERT_TRUE(h.tap("Stage4"));
         h.run(0.1);
         GmMng::score = {c.player, c.opponent};
-        GmMng::recOpenBox.assign(64, 0);
+        GmMng::recOpenBox.fill(0);
         for (int i = 0; i < c.player; ++i) GmMng::recOpenBox[(i * 5 + c.player) % 64] = 1;
         int fresh = 0;
         for (int i = 0; i < 64; ++i) fresh += GmMng::recOpenBox[i] == 1 && DataMng::openPoint[4][i] == 0;

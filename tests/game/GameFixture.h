@@ -50,8 +50,7 @@ struct GameWorld {
         Object* cam = world->createObject("Main Camera");
         cam->transform.localPosition = {0, 0, -10};
         cam->addComponent<Camera>()->orthographicSize = 5.68f;
-        UiMng::bigNums.clear();
-        for (int i = 0; i < 10; ++i) UiMng::bigNums.push_back(world->assets().sprite("art/digits/big_" + std::to_string(i)));
+        for (int i = 0; i < 10; ++i) UiMng::bigNums[i] = world->assets().sprite("art/digits/big_" + std::to_string(i));
     }
     ~GameWorld() {
         world.reset();

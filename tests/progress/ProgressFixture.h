@@ -54,15 +54,13 @@ protected:
         cam->transform.localPosition = {0, 0, -10};
         cam->addComponent<Camera>();
 
-        UiMng::bigNums.clear();
-        UiMng::smlNums.clear();
         for (int d = 0; d < 10; ++d) {
-            UiMng::bigNums.push_back(sprite("art/digits/big_" + std::to_string(d)));
-            UiMng::smlNums.push_back(sprite("art/digits/small_" + std::to_string(d)));
+            UiMng::bigNums[d] = sprite("art/digits/big_" + std::to_string(d));
+            UiMng::smlNums[d] = sprite("art/digits/small_" + std::to_string(d));
         }
         resetProgress();
         GmMng::score = {2, 2};
-        GmMng::recOpenBox.assign(64, 0);
+        GmMng::recOpenBox.fill(0);
         GmMng::stgNo = 0;
         GmMng::SelectScene = nullptr;
         ResultMng::GameScene = nullptr;

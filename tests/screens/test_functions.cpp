@@ -11,15 +11,15 @@ namespace {
 
 struct DigitRig {
     World world;
-    std::vector<SpriteRef> digits;
+    Functions::Digits digits;
     SpriteRef marker = std::make_shared<Sprite>();
-    Functions::Places places;
+    std::vector<CompRef<SpriteRenderer>> places;
 
     explicit DigitRig(int n) {
         for (int i = 0; i < 10; ++i) {
             auto s = std::make_shared<Sprite>();
             s->name = std::to_string(i);
-            digits.push_back(s);
+            digits[i] = s;
         }
         for (int i = 0; i < n; ++i) {
             auto* r = world.createObject("Place" + std::to_string(i))->addComponent<SpriteRenderer>();
@@ -64,11 +64,7 @@ TEST(DispNumber, BrokenSetUpDrawsWhatItCanWithoutCrashing) {
     DigitRig rig(1);
     Functions::DispNumber(42, 2, rig.places, {}, rig.digits);
     EXPECT_EQ(rig.shown(), "2");
-    DigitRig few(2);
-    few.digits.resize(5);
-    Functions::DispNumber(3, 2, few.places, {}, few.digits);
-    EXPECT_EQ(few.shown(), "##");
-    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines.size(), 1u);
 }
 
 TEST(ReadTexture, PngFileOrNull) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "ScreenFixture.h"
 #include "screens/UiMng.h"
@@ -65,11 +66,57 @@ TEST_F(UiMngTest, WorkedScreens) {
 
 TEST_F(UiMngTest, PublishesDigitSetsInValueOrder) {
     boot(1080, 1920, "Pixel");
-    ASSERT_EQ(UiMng::bigNums.size(), 10u);
-    ASSERT_EQ(UiMng::smlNums.size(), 10u);
     for (int d = 0; d < 10; ++d) {
+        ASSERT_TRUE(UiMng::bigNums[d] && UiMng::smlNums[d]) << d;
         EXPECT_EQ(UiMng::bigNums[d]->name, "art/digits/big_" + std::to_string(d));
         EXPECT_EQ(UiMng::smlNums[d]->name, "art/digits/small_" + std::to_string(d));
+    }
+}
+
+// The lists that must hold exactly so many entries: a screen template with one entry
+// more or fewer does not load, and says which field is wrong.
+TEST_F(ScreenFixture, FixedListsOfAnotherLengthFailToLoad) {
+    struct Case {
+        const char* scene;
+        const char* component;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"scenes/BootScreen", "UiMng", "BigNums"},      {"scenes/BootScreen", "UiMng", "SmlNums"},
+        {"scenes/GameScene", "GmMng", "Boxes"},         {"scenes/GameScene", "GmMng", "InfoSprite"},
+        {"scenes/GameScene", "GmMng", "colors"},        {"scenes/ResultScene", "ResultMng", "IndexText"},
+        {"scenes/ResultScene", "ResultMng", "ScrDigsE"}, {"scenes/SelectScene", "SlctMng", "SlctObj"},
+        {"scenes/HowtoScene", "HowtoMng", "BackSprite"}, {"scenes/HowtoScene", "HowtoMng", "PageBtn"},
+    };
+    std::function<Json*(Json&, const std::string&)> find = [&](Json& node, const std::string& type) -> Json* {
+        if (node.contains("components"))
+            for (Json& c : node["components"])
+                if (c.value("type", "") == type) return &c;
+        if (node.contains("children"))
+            for (Json& ch : node["children"])
+                if (Json* c = find(ch, type)) return c;
+        return nullptr;
+    };
+    for (const auto& c : cases) {
+        for (int change : {-1, 1}) {
+            SCOPED_TRACE(std::string(c.scene) + " " + c.field + (change < 0 ? " one short" : " one over"));
+            const Json* real = world->assets().templateJson(c.scene);
+            ASSERT_NE(real, nullptr);
+            Json broken = *real;
+            Json* comp = find(broken, c.component);
+            ASSERT_NE(comp, nullptr);
+            Json& list = (*comp)[c.field];
+            ASSERT_TRUE(list.is_array());
+            if (change < 0) list.erase(list.size() - 1);
+            else list.push_back(list.back());
+            world->assets().addTemplate("test/Broken", broken);
+            try {
+                world->instantiate("test/Broken");
+                ADD_FAILURE() << "loaded";
+            } catch (const TemplateError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+            }
+        }
     }
 }
 

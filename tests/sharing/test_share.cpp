@@ -57,7 +57,7 @@ protected:
         ResultMng::GameScene = ObjRef(game);
         GmMng::stgNo = stage;
         GmMng::score = {player, opponent};
-        GmMng::recOpenBox.assign(64, 0);
+        GmMng::recOpenBox.fill(0);
         for (int c : mine) GmMng::recOpenBox[c] = 1;
         result = world->instantiate("scenes/ResultScene");
         world->frame();
