@@ -1,6 +1,7 @@
 // The board cells of the real game screen: rays, the opening position and its tints,
 // the legal-move scan and the flips of a move.
 #include <algorithm>
+#include <functional>
 
 #include "game/GameFixture.h"
 
@@ -64,6 +65,39 @@ TEST(BoardRays, EveryRayIsTheGeometricLine) {
             want.resize(7, -1);
             EXPECT_EQ(rayCells(g.cell(n)->jointBox[d]), want) << "cell " << n << " ray " << d;
         }
+}
+
+// A name with more after the number is no cell of that number: not numbered, and no
+// neighbour's ray runs through it.
+TEST(BoardRays, ANameWithMoreAfterTheNumberIsNoCell) {
+    GameWorld g;
+    g.boot();
+    Json scene = *g.world->assets().templateJson("scenes/GameScene");
+    for (Json& comp : scene["components"])
+        if (comp["type"] == "GmMng") comp["Boxes"][12] = "@Board/Box12x";
+    std::function<bool(Json&)> rename = [&](Json& node) {
+        if (node.value("name", "") == "Box12") {
+            node["name"] = "Box12x";
+            return true;
+        }
+        if (node.contains("children"))
+            for (Json& ch : node["children"])
+                if (rename(ch)) return true;
+        return false;
+    };
+    ASSERT_TRUE(rename(scene));
+    g.world->assets().addTemplate("test/GameScene12x", scene);
+    Object* root = g.world->instantiate("test/GameScene12x");
+    Object* odd = root->findChild("Board/Box12x");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->getComponent<BoxMng>()->No, -1);
+    EXPECT_TRUE(g.log.contains("BoxMng: the cell name Box12x holds no cell number"));
+    for (int n = 0; n < 64; ++n) {
+        if (n == 12) continue;
+        for (const auto& r : g.cell(n)->jointBox)
+            for (const auto& c : r) EXPECT_FALSE(c && &c->object() == odd) << "a ray of cell " << n;
+    }
+    EXPECT_EQ(rayCells(g.cell(11)->jointBoxCR), ray({-1, 13, 14, 15}));
 }
 
 TEST(OpeningPosition, StonesAndTheFourFirstMoves) {

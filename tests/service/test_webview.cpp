@@ -276,7 +276,25 @@ TEST_F(WebViewTest, PageAndTrackingAlertEachKeepTheCanvasForTheOther) {
     EXPECT_FALSE(h.canvas->enabled);
 }
 
-TEST(OpenSettings, DoesNothingOnThisPlatform) { HVOpenSettings::Open(); }
+class OpenSettings : public ServiceTest {};
+
+// There is no settings page to open here: nothing leaves the app, nothing is logged, and
+// the module's screen stays as it was.
+TEST_F(OpenSettings, DoesNothingOnThisPlatform) {
+    Halvern& h = boot(false);
+    run(0.1);
+    const bool canvasOn = h.canvas->enabled;
+    const size_t logged = log.lines.size();
+    HVOpenSettings::Open();
+    run(0.5);
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(webViews.calls.empty());
+    EXPECT_EQ(tracking.trackingRequests + tracking.reviewRequests, 0);
+    EXPECT_EQ(log.lines.size(), logged);
+    EXPECT_EQ(h.canvas->enabled, canvasOn);
+    EXPECT_FALSE(h.WebViewObj->activeSelf());
+    EXPECT_EQ(shownAlert(), "");
+}
 
 }  // namespace
 }  // namespace tr::test
