@@ -6,10 +6,11 @@ The board is 8 columns of cells 72 design px (0.72 units) apart, centred horizon
 the 64 cells, their starting stones and the four cells that take the first tap are long
 lists, so they are generated rather than typed. Run it after changing the layout:
 
-    python3 tools/gen_game_scene.py
+    python3 tools/gen_game_scene.py [DIR]   # or into DIR instead of assets/scenes
 """
 import json
 import os
+import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 SCENES = os.path.join(ROOT, 'assets', 'scenes')
@@ -150,7 +151,7 @@ def game_scene():
 
 
 def write(name, data):
-    path = os.path.join(SCENES, name)
+    path = os.path.join(OUT, name)
     with open(path, 'w', encoding='utf-8') as f:
         json.dump(data, f, ensure_ascii=False, indent=1)
         f.write('\n')
@@ -158,5 +159,6 @@ def write(name, data):
 
 
 if __name__ == '__main__':
+    OUT = sys.argv[1] if len(sys.argv) > 1 else SCENES
     write('Cell.json', cell_template())
     write('GameScene.json', game_scene())

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the result, stage select and completed picture templates.
+"""Writes the result, stage select (with its nested tile) and completed picture templates.
 
-    python3 tools/gen_progress_scenes.py      # rewrites assets/scenes/{Result,Select,Comp}Scene.json
+    python3 tools/gen_progress_scenes.py [DIR]  # rewrites assets/scenes/{Result,Select,Comp}Scene.json
+                                                # and SelectTile.json, or writes them into DIR
 
 Positions are world units (100 design px), y up, relative to the parent. Sorting order
 stays 0 and each screen's parts share its root's z, so later children sit over earlier
@@ -11,6 +12,7 @@ the result in front of the whole game screen, whose parts reach z -3.4.
 """
 import json
 import os
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENES = os.path.join(ROOT, "assets", "scenes")
@@ -89,10 +91,12 @@ COLUMNS = [-1.45, 1.45]
 ROWS = [3.12, 1.04, -1.04, -3.12]
 
 
-def tile(stage, path):
+def tile_template():
     # tile_frame is 296x222 design px: the thumbnail window (192x192) sits 40 px left of
     # the frame's centre and 1 px above it; the right strip holds the badge, the count box
     # over the printed "/64", and the completion button, all centred 102 px right.
+    # What differs by stage (number, thumbnail, badge, completion button) is set where the
+    # stage select nests the tile.
     tx, ty = -0.40, 0.01
     # Squares that only touch leave hairline gaps once the tile is scaled to the screen,
     # and the picture shows through them; a 25 px square on the 24 px grid overlaps its
@@ -103,21 +107,18 @@ def tile(stage, path):
         r, c = divmod(i, 8)
         covers.append(node("Cover%d" % i, [tx - 0.96 + 0.12 + 0.24 * c, ty + 0.96 - 0.12 - 0.24 * r, 0],
                            [sprite("art/select/cover")], scale=[cover_scale, cover_scale, 1]))
-    comp = "CompBtn%d" % stage
-    return node("Stage%d" % stage, None, [
+    return node("SelectTile", None, [
         sprite("art/select/tile_frame"),
         {"type": "BoxCollider2D"},
         {"type": "SlctStgMng",
-         "No": stage,
          "GameScene": "scenes/GameScene",
-         "boxes": ["@%s/Covers/Cover%d" % (path, i) for i in range(64)],
-         "CompBtn": "@%s/%s" % (path, comp),
-         "DigsObj": "@%s/Digs" % path,
-         "Digs": ["@%s/Digs/Dig0" % path, "@%s/Digs/Dig1" % path]},
+         "boxes": ["@Covers/Cover%d" % i for i in range(64)],
+         "DigsObj": "@Digs",
+         "Digs": ["@Digs/Dig0", "@Digs/Dig1"]},
     ], [
-        node("Thumb", [tx, ty, 0], [sprite("art/thumb/%d" % stage)]),
+        node("Thumb", [tx, ty, 0], [sprite(None)]),
         node("Covers", [0, 0, 0], children=covers),
-        node("Label", [1.02, 0.66, 0], [sprite("art/select/label_%d" % stage)]),
+        node("Label", [1.02, 0.66, 0], [sprite(None)]),
         # The count box is centred at x 1.02; one place sits 0.03 right of it, and two
         # places after their 0.04 shift 0.03 left of it.
         node("Digs", [1.05, 0.07, 0], children=[
@@ -126,12 +127,31 @@ def tile(stage, path):
         ]),
         # The lock covers the "show" mark until the stage is complete.
         node("CompMark", [1.02, -0.70, 0], [sprite("art/select/comp_btn")]),
-        node(comp, [1.02, -0.70, 0], [
-            sprite("art/select/comp_btn_off"),
-            {"type": "BoxCollider2D", "enabled": False},
-            {"type": "SlctMenu", "manage": "@", "InstGmObj": "scenes/CompScene"},
-        ]),
     ])
+
+
+def tile(stage, path, pos):
+    # The completion button carries the stage in its name, so it is the tile's last
+    # child here rather than in the tile template.
+    comp = "CompBtn%d" % stage
+    return {
+        "template": "scenes/SelectTile",
+        "name": "Stage%d" % stage,
+        "position": pos,
+        "scale": [TILE_SCALE, TILE_SCALE, 1],
+        "override": {
+            "SlctStgMng": {"No": stage, "CompBtn": "@%s/%s" % (path, comp)},
+            "Thumb/SpriteRenderer": {"sprite": "art/thumb/%d" % stage},
+            "Label/SpriteRenderer": {"sprite": "art/select/label_%d" % stage},
+        },
+        "children": [
+            node(comp, [1.02, -0.70, 0], [
+                sprite("art/select/comp_btn_off"),
+                {"type": "BoxCollider2D", "enabled": False},
+                {"type": "SlctMenu", "manage": "@", "InstGmObj": "scenes/CompScene"},
+            ]),
+        ],
+    }
 
 
 def page(n):
@@ -139,11 +159,7 @@ def page(n):
     for k in range(8):
         stage = n * 8 + k
         row, col = divmod(k, 2)
-        t = tile(stage, "Page%d/Stage%d" % (n, stage))
-        t["position"] = [COLUMNS[col], ROWS[row], 0]
-        t["scale"] = [TILE_SCALE, TILE_SCALE, 1]
-        # Keep the key order readable: name, position, scale, components, children.
-        tiles.append({k2: t[k2] for k2 in ("name", "position", "scale", "components", "children")})
+        tiles.append(tile(stage, "Page%d/Stage%d" % (n, stage), [COLUMNS[col], ROWS[row], 0]))
     return node("Page%d" % n, [0, 0, 0], children=tiles, active=(n == 0))
 
 
@@ -192,11 +208,16 @@ def compact(v):
 
 
 def dump(n, ind=""):
-    # One object per block, its components one to a line, so diffs stay readable.
+    # One object per block, its components (and a nested template's overrides) one to a
+    # line, so diffs stay readable.
     inner = ind + "  "
     parts = []
     for k, v in n.items():
-        if k == "components":
+        if k == "override":
+            parts.append(inner + '"override": {\n' +
+                         ",\n".join(inner + "  " + compact(c) + ": " + compact(o) for c, o in v.items()) +
+                         "\n" + inner + "}")
+        elif k == "components":
             parts.append(inner + '"components": [\n' +
                          ",\n".join(inner + "  " + compact(c) for c in v) + "\n" + inner + "]")
         elif k == "children":
@@ -208,13 +229,15 @@ def dump(n, ind=""):
 
 
 def write(name, tree):
-    path = os.path.join(SCENES, name + ".json")
+    path = os.path.join(OUT, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
         f.write(dump(tree) + "\n")
     print("wrote", os.path.relpath(path, ROOT))
 
 
 if __name__ == "__main__":
+    OUT = sys.argv[1] if len(sys.argv) > 1 else SCENES
     write("ResultScene", result_scene())
+    write("SelectTile", tile_template())
     write("SelectScene", select_scene())
     write("CompScene", comp_scene())

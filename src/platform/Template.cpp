@@ -112,15 +112,25 @@ std::unique_ptr<Object> TemplateLoader::buildNode(const Json& node, const std::s
         if (auto ov = node.find("override"); ov != node.end()) {
             if (!ov->is_object()) failTemplate(file + ": " + path + "/override: expected an object");
             for (auto it = ov->begin(); it != ov->end(); ++it) {
+                // "Class" is a component of the nested root; "Path/Class" one of the object
+                // at that path below it (class names hold no slash).
+                const std::string& key = it.key();
+                const size_t slash = key.rfind('/');
+                Object* holder = slash == std::string::npos ? obj.get() : obj->findChild(key.substr(0, slash));
+                if (!holder)
+                    failTemplate(file + ": " + path + "/override/" + key + ": the nested template has no object " +
+                                 key.substr(0, slash));
+                const std::string cls = slash == std::string::npos ? key : key.substr(slash + 1);
                 Component* target = nullptr;
-                for (auto& c : obj->components_)
-                    if (c->classInfo().name == it.key()) {
+                for (auto& c : holder->components_)
+                    if (c->classInfo().name == cls) {
                         target = c.get();
                         break;
                     }
                 if (!target)
-                    failTemplate(file + ": " + path + "/override/" + it.key() +
-                                        ": the nested template has no such component on its root");
+                    failTemplate(file + ": " + path + "/override/" + key +
+                                 (slash == std::string::npos ? ": the nested template has no such component on its root"
+                                                             : ": no such component on that object"));
                 if (!it.value().is_object())
                     failTemplate(file + ": " + path + "/override/" + it.key() + ": expected an object");
                 pending.push_back({target, &it.value(), ctx, path + "/override/" + it.key()});

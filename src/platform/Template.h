@@ -5,6 +5,10 @@
 //    "children": [{...}, {"template": "scenes/Cell", "name": "Box0", "position": [...],
 //                         "override": {"BoxMng": {"Stone": 1}}}]}
 //
+// An override names a component of the nested template's root by its class, or one of an
+// object below that root by path and class ("Thumb/SpriteRenderer"); its references are
+// read in the including template.
+//
 // Field values: numbers, strings, booleans, lists, colours [r, g, b, a], positions
 // [x, y, z]; "@path" refers to an object of the same instance by its path from the
 // instance root ("@" is the root itself), and a component field takes that object's

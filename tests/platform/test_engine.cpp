@@ -338,6 +338,39 @@ TEST_F(EngineTest, TemplateErrorsNameFileAndPath) {
     EXPECT_TRUE(world.roots().empty());  // nothing half-built was left behind
 }
 
+// Overrides reach the nested root's components by class and those below it by path and
+// class; their references are read in the including template.
+TEST_F(EngineTest, NestedOverridesReachObjectsBelowTheNestedRoot) {
+    addTemplate("scenes/Tile", R"({"components": [{"type": "Recorder", "tag": "tile"}],
+        "children": [{"name": "Deep", "children": [{"name": "Leaf", "components": [{"type": "Recorder", "tag": "leaf"},
+                                                                                {"type": "Holder"}]}]}]})");
+    addTemplate("scenes/Page", R"({"name": "Page", "children": [
+        {"name": "Mark"},
+        {"template": "scenes/Tile", "name": "T3", "override": {"Recorder": {"tag": "t3"},
+            "Deep/Leaf/Recorder": {"tag": "leaf3"}, "Deep/Leaf/Holder": {"target": "@Mark"}}},
+        {"template": "scenes/Tile", "name": "T4"}]})");
+    Object* page = world.instantiate("scenes/Page");
+    auto tag = [&](const char* path) { return page->findChild(path)->getComponent<Recorder>()->tag; };
+    EXPECT_EQ(tag("T3"), "t3");
+    EXPECT_EQ(tag("T3/Deep/Leaf"), "leaf3");
+    EXPECT_EQ(page->findChild("T3/Deep/Leaf")->getComponent<Holder>()->target.get(), page->findChild("Mark"));
+    EXPECT_EQ(tag("T4"), "tile");
+    EXPECT_EQ(tag("T4/Deep/Leaf"), "leaf");
+
+    const std::pair<const char*, const char*> broken[] = {
+        {R"({"children": [{"template": "scenes/Tile", "override": {"Deep/Nope/Recorder": {}}}]})",
+         "/children/0/override/Deep/Nope/Recorder: the nested template has no object Deep/Nope"},
+        {R"({"children": [{"template": "scenes/Tile", "override": {"Deep/Recorder": {}}}]})",
+         "/children/0/override/Deep/Recorder: no such component on that object"},
+        {R"({"children": [{"template": "scenes/Tile", "override": {"Deep/Leaf/Recorder": {"nope": 1}}}]})",
+         "component Recorder has no field nope"},
+    };
+    for (auto& [json, expect] : broken) {
+        std::string err = loadError(json);
+        EXPECT_NE(err.find(expect), std::string::npos) << json << " gave " << err;
+    }
+}
+
 TEST_F(EngineTest, ReferencesResolveInsideTheInstance) {
     addTemplate("scenes/Refs", R"({"components": [{"type": "Holder", "target": "@A/B", "rec": "@A", "pair": [3, 4],
                                    "colors": [[255, 0, 0, 128]]}],
