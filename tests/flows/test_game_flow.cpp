@@ -231,17 +231,23 @@ TEST(GameFlow, TwoPassesEndTheGame) {
 
 // The name handed to the screenshot service, and where the share then looks for it.
 TEST(GameFlow, EndScreenshotOnEachPlatform) {
+    // "DATA/" and "CACHE/" stand for the test's own data and cache folders.
     struct Case {
         Platform platform;
         std::string captured, file;
     };
     const Case cases[] = {
-        {Platform::Android, "screenshotR.png", "/tmp/tr-game-test-data/screenshotR.png"},
-        {Platform::IPhone, "../Library/Caches/screenshotR.png", "/tmp/tr-game-test-cache/screenshotR.png"},
-        {Platform::Other, "/tmp/tr-game-test-data/screenshotR.png", "/tmp/tr-game-test-data/screenshotR.png"},
+        {Platform::Android, "screenshotR.png", "DATA/screenshotR.png"},
+        {Platform::IPhone, "../Library/Caches/screenshotR.png", "CACHE/screenshotR.png"},
+        {Platform::Other, "DATA/screenshotR.png", "DATA/screenshotR.png"},
     };
     for (const Case& c : cases) {
         GameWorld g;
+        auto inFolders = [&](std::string s) {
+            if (s.rfind("DATA/", 0) == 0) return g.svc.device.dataDir + s.substr(4);
+            if (s.rfind("CACHE/", 0) == 0) return g.svc.device.cacheDir + s.substr(5);
+            return s;
+        };
         g.svc.device.platform = c.platform;
         g.boot();
         g.startGame();
@@ -249,8 +255,8 @@ TEST(GameFlow, EndScreenshotOnEachPlatform) {
         g.scanFor(true);
         g.tapCell(2);
         g.run(0.75 + 1.0 + 1.0);
-        EXPECT_EQ(g.shots.taken, (std::vector<std::string>{c.captured}));
-        EXPECT_EQ(GmMng::resultShotPath(), c.file);
+        EXPECT_EQ(g.shots.taken, (std::vector<std::string>{inFolders(c.captured)}));
+        EXPECT_EQ(GmMng::resultShotPath(), inFolders(c.file));
     }
 }
 

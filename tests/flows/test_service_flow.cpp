@@ -14,8 +14,8 @@ namespace {
 
 class ServiceFlow : public ::testing::Test {
 protected:
-    ServiceFlow() { resetServiceStatics(); }
-    ~ServiceFlow() override { resetServiceStatics(); }
+    ServiceFlow() { resetGameStatics(); }
+    ~ServiceFlow() override { resetGameStatics(); }
 
     std::unique_ptr<AppHarness> start(std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"--service-url", service.url()};

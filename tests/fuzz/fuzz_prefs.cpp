@@ -1,7 +1,5 @@
 // The preference file as found on disk: any bytes must load (or be moved aside) without
 // a crash, and whatever loads must survive a save and a reload unchanged.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,14 +8,12 @@
 
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string dir = [] {
-        tr::setLogToStderr(false);
-        std::string d = std::filesystem::temp_directory_path() / ("tr-fuzz-prefs-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    // One folder for the whole run, removed when the program ends.
+    static const tr::test::TempDir tmp("tr-fuzz-prefs-");
+    static const std::string dir = (tr::setLogToStderr(false), tmp.str());
     for (auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
     {
         std::ofstream out(dir + "/prefs.json", std::ios::binary);

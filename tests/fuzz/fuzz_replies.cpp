@@ -12,10 +12,9 @@
 
 #include "platform/Engine.h"
 #include "platform/Http.h"
-#include "platform/Prefs.h"
-#include "platform/Recorders.h"
 #include "service/Halvern.h"
 #include "service/HalvernReplies.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -81,23 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     readDirectly(http.bodies);
 
-    tr::PrefStore prefs;
-    tr::RecordingUrlOpener opener;
-    tr::RecordingWebViewFactory webViews;
-    tr::ScriptedTrackingAndReview tracking;
-    tr::Services svc;
-    svc.prefs = &prefs;
+    tr::test::resetGameStatics();
+    tr::test::TestServices services(tr::test::TestServices::Store::InMemory, "tr-fuzz-replies-");
+    tr::Services& svc = services.svc;
     svc.http = &http;
-    svc.opener = &opener;
-    svc.webViews = &webViews;
-    svc.tracking = &tracking;
     svc.device.appId = "com.halvern.tamblereversi";
     svc.device.appVersion = "1.0.0";
     svc.device.localHour = [] { return 9; };
     svc.device.utcHour = [] { return 0; };
     svc.config.bundle = "com.halvern.tamblereversi";
     svc.config.serviceUrl = "http://127.0.0.1:9";
-    tr::setServices(&svc);
     {
         tr::World world;
         world.useVirtualClock(1.0 / 60);
@@ -115,9 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!ended) std::abort();
     }
-    tr::setServices(nullptr);
-    tr::Halvern::mng = nullptr;
-    tr::Halvern::webviewMng = nullptr;
-    tr::Halvern::MaintenanceFlag = false;
+    svc.http = nullptr;
+    tr::test::resetGameStatics();
     return 0;
 }

@@ -1,5 +1,5 @@
-// A headless world with the real game screen template: memory preference store, silent
-// audio, recorded screenshots, a camera for taps through the real input path, the boot
+// A headless world with the real game screen template: the test services (memory
+// preference store, silent audio, recorded screenshots), the shared fields reset, a camera for taps through the real input path, the boot
 // data object (DataMng and the main music) and the large digit sprites.
 #pragma once
 
@@ -18,14 +18,16 @@
 #include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "screens/UiMng.h"
+#include "support/TestServices.h"
 
 namespace tr::test {
 
 struct GameWorld {
-    PrefStore prefs;
-    SilentAudio audio;
-    RecordingScreenshooter shots;
-    Services svc;
+    TestServices services{TestServices::Store::InMemory, "tr-game-"};
+    Services& svc = services.svc;
+    PrefStore& prefs = *services.prefs;
+    SilentAudio& audio = services.audio;
+    RecordingScreenshooter& shots = services.shots;
     LogCapture log;
     std::unique_ptr<World> world;
     Object* data = nullptr;
@@ -33,12 +35,7 @@ struct GameWorld {
     static constexpr int kScreenW = 640, kScreenH = 1136;
 
     explicit GameWorld(std::uint64_t seed = 1) {
-        svc.prefs = &prefs;
-        svc.audio = &audio;
-        svc.screenshots = &shots;
-        svc.device.dataDir = "/tmp/tr-game-test-data";
-        svc.device.cacheDir = "/tmp/tr-game-test-cache";
-        setServices(&svc);
+        resetGameStatics();
         seedRandom(seed);
         world = std::make_unique<World>();
         world->useVirtualClock(1.0 / 60);
@@ -52,10 +49,7 @@ struct GameWorld {
         cam->addComponent<Camera>()->orthographicSize = 5.68f;
         for (int i = 0; i < 10; ++i) UiMng::bigNums[i] = world->assets().sprite("art/digits/big_" + std::to_string(i));
     }
-    ~GameWorld() {
-        world.reset();
-        setServices(nullptr);
-    }
+    ~GameWorld() { world.reset(); }
     GameWorld(const GameWorld&) = delete;
     GameWorld& operator=(const GameWorld&) = delete;
 

@@ -11,23 +11,17 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace tr {
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/tr-prefs-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
+// The store's folder, with what the tests look for in it.
+struct PrefsDir : test::TempDir {
+    const std::string path = str();
+    PrefsDir() : TempDir("tr-prefs-") {}
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(file(name), std::ios::binary) << bytes;
     }
@@ -90,7 +84,7 @@ TEST(PrefStore, SettingAnotherTypeReplacesTheKey) {
 }
 
 TEST(PrefStore, ValuesSurviveAReload) {
-    TempDir d;
+    PrefsDir d;
     {
         PrefStore p(d.path);
         p.setInt("recOpenCnt0", 64);
@@ -121,7 +115,7 @@ TEST(PrefStore, ValuesSurviveAReload) {
 }
 
 TEST(PrefStore, FileHasTheDocumentedShape) {
-    TempDir d;
+    PrefsDir d;
     PrefStore p(d.path);
     p.setInt("a", 1);
     p.setFloat("b", 2.5f);
@@ -138,7 +132,7 @@ TEST(PrefStore, FileHasTheDocumentedShape) {
 }
 
 TEST(PrefStore, FlushWritesOnlyWhatChanged) {
-    TempDir d;
+    PrefsDir d;
     PrefStore p(d.path);
     EXPECT_TRUE(p.flushIfDirty());
     EXPECT_FALSE(fileExists(p.path()));  // nothing changed, nothing written
@@ -158,7 +152,7 @@ TEST(PrefStore, FlushWritesOnlyWhatChanged) {
 }
 
 TEST(PrefStore, CreatesAMissingDataFolder) {
-    TempDir d;
+    PrefsDir d;
     std::string dir = d.path + "/a/b/tamble-reversi";
     PrefStore p(dir);
     p.setString("k", "v");
@@ -167,7 +161,7 @@ TEST(PrefStore, CreatesAMissingDataFolder) {
 }
 
 TEST(PrefStore, SkipsSingleValuesOfTheWrongKind) {
-    TempDir d;
+    PrefsDir d;
     d.write("prefs.json", R"({"format": 1,
         "int": {"ok": 5, "neg": -2147483648, "big": 2147483648, "small": -2147483649, "huge": 99999999999999999999,
                 "frac": 1.5, "str": "5", "nul": null, "list": [1]},
@@ -214,7 +208,7 @@ TEST(PrefStore, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir d;
+        PrefsDir d;
         d.write("prefs.json", c.content);
         LogCapture log;
         PrefStore p(d.path);
@@ -234,7 +228,7 @@ TEST(PrefStore, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
 }
 
 TEST(PrefStore, AFolderInPlaceOfTheFileIsMovedAsideToo) {
-    TempDir d;
+    PrefsDir d;
     fs::create_directory(d.file("prefs.json"));
     LogCapture log;
     PrefStore p(d.path);
@@ -245,7 +239,7 @@ TEST(PrefStore, AFolderInPlaceOfTheFileIsMovedAsideToo) {
 }
 
 TEST(PrefStore, CorruptNamesAreUniqueWithinOneSecond) {
-    TempDir d;
+    PrefsDir d;
     for (int i = 0; i < 3; ++i) {
         d.write("prefs.json", "broken " + std::to_string(i));
         PrefStore p(d.path);
@@ -258,7 +252,7 @@ TEST(PrefStore, CorruptNamesAreUniqueWithinOneSecond) {
 }
 
 TEST(PrefStore, SaveFailsAndLogsWhenTheFolderIsNotWritable) {
-    TempDir d;
+    PrefsDir d;
     std::string dir = d.file("data");
     PrefStore p(dir);
     p.setInt("a", 1);
@@ -287,7 +281,7 @@ TEST(PrefStore, SaveFailsAndLogsWhenTheFolderIsNotWritable) {
 
 TEST(PrefStore, SaveFailsInAReadOnlyFolder) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    TempDir d;
+    PrefsDir d;
     PrefStore p(d.path);
     p.setInt("a", 1);
     ::chmod(d.path.c_str(), 0500);
@@ -298,7 +292,7 @@ TEST(PrefStore, SaveFailsInAReadOnlyFolder) {
 }
 
 TEST(PrefStore, IllFormedUtf8InAStringDoesNotStopTheWrite) {
-    TempDir d;
+    PrefsDir d;
     PrefStore p(d.path);
     p.setString("bad", "a\xff" "b");
     p.setInt("n", 4);

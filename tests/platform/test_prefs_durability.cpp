@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +39,8 @@ std::string padding(int gen) { return std::string(20000, static_cast<char>('a' +
 }
 
 TEST(PrefStoreDurability, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
-    char tmpl[] = "/tmp/tr-prefs-kill-XXXXXX";
-    const std::string dir = ::mkdtemp(tmpl);
+    const test::TempDir tmp("tr-prefs-kill-");
+    const std::string& dir = tmp.str();
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -77,8 +78,6 @@ TEST(PrefStoreDurability, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
     }
     EXPECT_GE(kills, 50);
     EXPECT_GT(lastGen, 0) << "no save ever finished";
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

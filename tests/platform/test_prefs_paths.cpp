@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/Paths.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -53,8 +54,8 @@ TEST(PrefsPaths, DefaultFoldersFollowTheXdgVariables) {
 }
 
 TEST(PrefsPaths, FileHelpers) {
-    char tmpl[] = "/tmp/tr-paths-XXXXXX";
-    const std::string root = ::mkdtemp(tmpl);
+    const test::TempDir tmp("tr-paths-");
+    const std::string& root = tmp.str();
     EXPECT_EQ(joinPath(root, "a.txt"), root + "/a.txt");
     EXPECT_EQ(joinPath(root + "/", "a.txt"), root + "/a.txt");
 
@@ -82,8 +83,6 @@ TEST(PrefsPaths, FileHelpers) {
     EXPECT_TRUE(removeFile(file));
     EXPECT_FALSE(fileExists(file));
     EXPECT_TRUE(removeFile(file));  // already gone: no failure
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/Recorders.h"
 #include "platform/Services.h"
 #include "platform/sdl/Desktop.h"
+#include "support/TempDir.h"
 
 namespace tr {
 namespace {
@@ -223,8 +224,8 @@ TEST(Desktop, ShareCopiesMessageAndLinkToTheClipboard) {
 }
 
 TEST(Desktop, FileAnalyticsAppendsOneJsonLinePerEvent) {
-    char tmpl[] = "/tmp/tr-analytics-XXXXXX";
-    std::string dir = std::string(::mkdtemp(tmpl)) + "/data";
+    const test::TempDir tmp("tr-analytics-");
+    const std::string dir = tmp.file("data");
     for (int run = 0; run < 2; ++run) {
         FileAnalytics a(dir);
         a.startVisit("タンブル_And_1.0.0", "1.0.0");
@@ -249,8 +250,6 @@ TEST(Desktop, FileAnalyticsAppendsOneJsonLinePerEvent) {
     EXPECT_EQ(stringAt(lines[1], "screen"), "タンブル_And_1.0.0 | StartUp");
     EXPECT_EQ(stringAt(lines[2], "event"), "end");
     EXPECT_TRUE(stringAt(lines[2], "time").has_value());
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(dir).parent_path(), ec);
 }
 
 TEST(Desktop, WebViewOpensTheLoadedPageInTheBrowserWhenShown) {

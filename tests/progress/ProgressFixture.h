@@ -1,12 +1,9 @@
-// A bare world over the built asset folder with recording services, a preference store
-// in a fresh temporary folder, the digit sets published and the shared statics reset:
+// A bare world over the built asset folder with the test services (a preference store
+// in a private temporary folder), the digit sets published and the shared statics reset:
 // enough to open the result, stage select and viewer templates without the whole app.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,30 +19,16 @@
 #include "progress/SlctMng.h"
 #include "screens/CmnMng.h"
 #include "screens/UiMng.h"
+#include "support/TestServices.h"
 
 namespace tr::test {
 
 class ProgressFixture : public ::testing::Test {
 protected:
     ProgressFixture() {
-        static int n = 0;
-        dir = (std::filesystem::temp_directory_path() /
-               ("tr_progress_" + std::to_string(::getpid()) + "_" + std::to_string(++n)))
-                  .string();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir + "/data");
-        std::filesystem::create_directories(dir + "/cache");
-        svc.device.dataDir = dir + "/data";
-        svc.device.cacheDir = dir + "/cache";
+        resetGameStatics();
         svc.config.appListUrl = "https://apps.example.com/";
         svc.config.shareLink = "https://share.example.com/tr";
-        prefs = std::make_unique<PrefStore>(dir + "/data");
-        svc.prefs = prefs.get();
-        svc.audio = &audio;
-        svc.screenshots = &shots;
-        svc.opener = &opener;
-        svc.share = &share;
-        setServices(&svc);
 
         world = std::make_unique<World>();
         world->setAssets(std::make_shared<AssetStore>(std::string(TR_BINARY_DIR) + "/assets"));
@@ -59,24 +42,11 @@ protected:
             UiMng::smlNums[d] = sprite("art/digits/small_" + std::to_string(d));
         }
         resetProgress();
-        GmMng::score = {2, 2};
-        GmMng::recOpenBox.fill(0);
-        GmMng::stgNo = 0;
-        GmMng::SelectScene = nullptr;
-        ResultMng::GameScene = nullptr;
-        CompMng::No = 0;
-        CompMng::click = false;
-        CmnMng::processFlag = false;
-        DataMng::mainBgm = nullptr;
         // The settings as a first start leaves them.
         prefs->setInt("setSaveMode", 1);
         prefs->setInt("setBgmFlag", 0);
     }
-    ~ProgressFixture() override {
-        world.reset();
-        setServices(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    ~ProgressFixture() override { world.reset(); }
 
     SpriteRef sprite(const std::string& name) {
         SpriteRef s = world->assets().sprite(name);
@@ -132,13 +102,13 @@ protected:
         return o ? o->getComponent<SpriteRenderer>() : nullptr;
     }
 
-    std::string dir;
-    Services svc;
-    std::unique_ptr<PrefStore> prefs;
-    SilentAudio audio;
-    RecordingScreenshooter shots;
-    RecordingUrlOpener opener;
-    RecordingShareSheet share;
+    TestServices services{TestServices::Store::OnDisk, "tr-progress-"};
+    Services& svc = services.svc;
+    std::unique_ptr<PrefStore>& prefs = services.prefs;
+    SilentAudio& audio = services.audio;
+    RecordingScreenshooter& shots = services.shots;
+    RecordingUrlOpener& opener = services.opener;
+    RecordingShareSheet& share = services.share;
     std::unique_ptr<World> world;
 };
 

@@ -1,11 +1,10 @@
-// A bare world over the built asset folder, with recording services and a preference
-// store in a fresh temporary folder: enough to load the real screen templates without
-// the whole app.
+// A bare world over the built asset folder, with the test services (a preference store
+// in a private temporary folder) and the shared fields reset: enough to load the real
+// screen templates without the whole app.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,48 +12,26 @@
 #include "platform/Audio.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
+#include "support/TestServices.h"
 
 namespace tr::test {
 
 class ScreenFixture : public ::testing::Test {
 protected:
     ScreenFixture() {
-        static int n = 0;
-        dir = (std::filesystem::temp_directory_path() /
-               ("tr_screens_" + std::to_string(::getpid()) + "_" + std::to_string(++n)))
-                  .string();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir + "/data");
-        std::filesystem::create_directories(dir + "/cache");
+        resetGameStatics();
         svc.device.appVersion = "1.2";
-        svc.device.dataDir = dir + "/data";
-        svc.device.cacheDir = dir + "/cache";
         svc.config.supportMail = "support@example.com";
         svc.config.appListUrl = "https://apps.example.com/";
         svc.config.characterSiteUrl = "https://chara.example.com/";
-        newPrefs();
-        svc.opener = &opener;
-        svc.share = &share;
-        svc.analytics = &analytics;
-        svc.tracking = &tracking;
-        svc.webViews = &webViews;
-        svc.audio = &audio;
-        setServices(&svc);
         world = std::make_unique<World>();
         world->setAssets(std::make_shared<AssetStore>(std::string(TR_BINARY_DIR) + "/assets"));
         world->useVirtualClock(1.0 / 60);
     }
-    ~ScreenFixture() override {
-        world.reset();
-        setServices(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    ~ScreenFixture() override { world.reset(); }
 
     // A store read back from disk, as the next app start sees it.
-    void newPrefs() {
-        prefs = std::make_unique<PrefStore>(dir + "/data");
-        svc.prefs = prefs.get();
-    }
+    void newPrefs() { services.reopenPrefs(); }
     Object* camera() {
         Object* cam = world->createObject("Main Camera");
         cam->transform.localPosition = {0, 0, -10};
@@ -75,15 +52,16 @@ protected:
     }
     void tap(const std::string& name) { tapObject(world->findLatest(name)); }
 
-    std::string dir;
-    Services svc;
-    std::unique_ptr<PrefStore> prefs;
-    RecordingUrlOpener opener;
-    RecordingShareSheet share;
-    RecordingAnalytics analytics;
-    ScriptedTrackingAndReview tracking;
-    SilentAudio audio;
-    RecordingWebViewFactory webViews;
+    TestServices services{TestServices::Store::OnDisk, "tr-screens-"};
+    const std::string dir = services.dir.str();
+    Services& svc = services.svc;
+    std::unique_ptr<PrefStore>& prefs = services.prefs;
+    RecordingUrlOpener& opener = services.opener;
+    RecordingShareSheet& share = services.share;
+    RecordingAnalytics& analytics = services.analytics;
+    ScriptedTrackingAndReview& tracking = services.tracking;
+    SilentAudio& audio = services.audio;
+    RecordingWebViewFactory& webViews = services.webViews;
     std::unique_ptr<World> world;
 };
 

@@ -11,18 +11,6 @@
 
 namespace halvern::test {
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "halvern-test-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 void ServerTest::SetUp() {
     store_ = std::make_unique<HalvernStore>(dbPath());
     requestLog_ = std::make_unique<RequestLog>([this](const std::string& line) {

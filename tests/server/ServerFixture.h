@@ -16,21 +16,14 @@
 #include "Admin.h"
 #include "HalvernServer.h"
 #include "HalvernStore.h"
+#include "support/TempDir.h"
 
 namespace halvern::test {
 
 inline constexpr const char* kDataPath = "/appli/AppProperty/mysql_GetData.php";
 
 // A directory of its own per test, so tests can run in parallel.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using tr::test::TempDir;
 
 struct AdminResult {
     int status;

@@ -27,6 +27,7 @@
 #include "service/Halvern.h"
 #include "support/AppHarness.h"
 #include "support/LoopbackServer.h"
+#include "support/TestServices.h"
 
 namespace tr::test {
 
@@ -99,40 +100,13 @@ private:
     int inFlight_ = 0, maxInFlight_ = 0;
 };
 
-// Puts every class-wide value the module and its neighbours keep back to its start.
-inline void resetServiceStatics() {
-    Halvern::mng = nullptr;
-    Halvern::webviewMng = nullptr;
-    Halvern::iPadModelList = {"iPad8", "iPad13", "iPad14"};
-    Halvern::iPhoneList = {{1125, 2436}, {828, 1792}, {1242, 2688}, {1080, 2340},
-                           {1170, 2532}, {1284, 2778}, {1080, 2338}};
-    Halvern::AppID.clear();
-    Halvern::Version.clear();
-    Halvern::ReviewVer = "0.0.0";
-    Halvern::MaintenanceFlag = false;
-    Halvern::timeOutOverride = 0;
-    HVWebViewMng::type.clear();
-    HVWebViewMng::title.clear();
-    HVWebViewMng::page.clear();
-    HVWebViewMng::webView = nullptr;
-    CmnMng::processFlag = false;
-    DataMng::Area.clear();
-    UiMng::safeArea = false;
-    UiMng::addTop = 0;
-    UiMng::addBot = 0;
-}
-
 class ServiceTest : public ::testing::Test {
 protected:
     ServiceTest() {
-        resetServiceStatics();
+        resetGameStatics();
         setLogToStderr(false);
         curlGlobalInit();
-        svc.prefs = &prefs;
         svc.http = &http;
-        svc.opener = &opener;
-        svc.tracking = &tracking;
-        svc.webViews = &webViews;
         svc.device.appId = "com.halvern.tamblereversi";
         svc.device.appVersion = "1.0.0";
         svc.device.language = "ja";
@@ -148,7 +122,6 @@ protected:
         svc.config.storeUrl = "https://play.google.com/store/apps/details?id=";
         svc.config.socialUrl = "https://social.test/maker";
         svc.config.defaultWebUrl = "http://default.test/";
-        setServices(&svc);
         world = std::make_unique<World>();
         world->useVirtualClock(1.0 / 60);
         world->setScreenSize(svc.device.screenWidth, svc.device.screenHeight);
@@ -156,8 +129,8 @@ protected:
     }
     ~ServiceTest() override {
         world.reset();
-        setServices(nullptr);
-        resetServiceStatics();
+        svc.http = nullptr;
+        resetGameStatics();
         setLogToStderr(true);
     }
 
@@ -233,12 +206,13 @@ protected:
 
     int localHour = 9, utcHour = 0;
     ScriptedService service;
-    PrefStore prefs;
+    TestServices services{TestServices::Store::InMemory, "tr-service-"};
+    Services& svc = services.svc;
+    PrefStore& prefs = *services.prefs;
     CurlHttpClient http;
-    RecordingUrlOpener opener;
-    ScriptedTrackingAndReview tracking;
-    RecordingWebViewFactory webViews;
-    Services svc;
+    RecordingUrlOpener& opener = services.opener;
+    ScriptedTrackingAndReview& tracking = services.tracking;
+    RecordingWebViewFactory& webViews = services.webViews;
     LogCapture log;
     std::unique_ptr<World> world;
     ObjRef root;

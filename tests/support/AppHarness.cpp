@@ -15,14 +15,6 @@
 
 namespace tr::test {
 
-namespace {
-std::string makeTempDir(const char* prefix) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-    return tmpl;
-}
-}  // namespace
-
 std::string closedLoopbackUrl() {
     // A port the system just handed out and we closed again: nothing listens there.
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -41,19 +33,12 @@ std::string closedLoopbackUrl() {
 }
 
 AppHarness::AppHarness(std::vector<std::string> args) : log_(std::make_unique<LogCapture>()), args_(std::move(args)) {
-    root_ = makeTempDir("tr-app-");
-    dataDir_ = root_ + "/data";
-    cacheDir_ = root_ + "/cache";
-    std::filesystem::create_directories(dataDir_);
-    std::filesystem::create_directories(cacheDir_);
+    dataDir_ = root_.folder("data");
+    cacheDir_ = root_.folder("cache");
     boot();
 }
 
-AppHarness::~AppHarness() {
-    app_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-}
+AppHarness::~AppHarness() { app_.reset(); }
 
 void AppHarness::boot() {
     std::vector<std::string> all = {"--headless",
@@ -113,21 +98,14 @@ void AppHarness::restart() {
     boot();
 }
 
-TempAssets::TempAssets() : dir_(makeTempDir("tr-assets-")) {}
-
-TempAssets::~TempAssets() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
 void TempAssets::writeJson(const std::string& name, const Json& json) {
-    std::filesystem::path p = std::filesystem::path(dir_) / (name + ".json");
+    std::filesystem::path p = std::filesystem::path(dir_.path()) / (name + ".json");
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p) << json.dump(2);
 }
 
 void TempAssets::writeSprite(const std::string& name, int w, int h, Color32 c) {
-    std::filesystem::path p = std::filesystem::path(dir_) / (name + ".png");
+    std::filesystem::path p = std::filesystem::path(dir_.path()) / (name + ".png");
     std::filesystem::create_directories(p.parent_path());
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) throw std::runtime_error("cannot make a surface");

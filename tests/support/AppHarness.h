@@ -33,6 +33,7 @@
 #include "platform/Recorders.h"
 #include "platform/Services.h"
 #include "platform/World.h"
+#include "support/TempDir.h"
 
 namespace tr::test {
 
@@ -83,7 +84,8 @@ private:
     void boot();
     std::unique_ptr<LogCapture> log_;
     std::vector<std::string> args_;
-    std::string root_, dataDir_, cacheDir_;
+    TempDir root_{"tr-app-"};
+    std::string dataDir_, cacheDir_;
     std::unique_ptr<App> app_;
 };
 
@@ -94,18 +96,14 @@ private:
 //     AppHarness h({"--assets", a.dir()});
 class TempAssets {
 public:
-    TempAssets();
-    ~TempAssets();
-    TempAssets(const TempAssets&) = delete;
-    TempAssets& operator=(const TempAssets&) = delete;
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return dir_.str(); }
     // name is the asset name ("scenes/Boot"); ".json" is added.
     void writeJson(const std::string& name, const Json& json);
     // A PNG of one colour; ".png" is added.
     void writeSprite(const std::string& name, int w, int h, Color32 rgba);
 
 private:
-    std::string dir_;
+    TempDir dir_{"tr-assets-"};
 };
 
 // A loopback address on which nothing listens.
