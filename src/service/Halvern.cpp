@@ -90,21 +90,14 @@ constexpr int kNewsLayoutFrames = 30;
 
 std::string serviceAddress(std::string_view rest) { return joinAddress(services().config.serviceUrl, rest); }
 
-int localHourNow() {
+// The device clock's hour, local or UTC, unless the device settings pin it.
+int hourNow(bool utc) {
     const auto& d = services().device;
-    if (d.localHour) return d.localHour();
+    if (const auto& pinned = utc ? d.utcHour : d.localHour) return pinned();
     std::time_t t = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm.tm_hour;
-}
-
-int utcHourNow() {
-    const auto& d = services().device;
-    if (d.utcHour) return d.utcHour();
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    if (utc) gmtime_r(&t, &tm);
+    else localtime_r(&t, &tm);
     return tm.tm_hour;
 }
 
@@ -201,7 +194,7 @@ Routine Halvern::CountryCode() {
         DataMng::Area = body;
         logLine("country_code: " + body);
     } else {
-        const int d = localHourNow() - utcHourNow();
+        const int d = hourNow(false) - hourNow(true);
         if (d == 9 || d == -15) DataMng::Area = "JP";
         logLine("LanguageSetting: " + DataMng::Area);
     }

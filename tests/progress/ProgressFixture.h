@@ -19,6 +19,7 @@
 #include "progress/SlctMng.h"
 #include "screens/CmnMng.h"
 #include "screens/UiMng.h"
+#include "support/Taps.h"
 #include "support/TestServices.h"
 
 namespace tr::test {
@@ -82,13 +83,7 @@ protected:
 
     // Taps the centre of an object's collider through the real input path.
     void tapObject(Object* o) {
-        ASSERT_NE(o, nullptr);
-        auto* col = o->getComponent<BoxCollider2D>();
-        ASSERT_NE(col, nullptr) << o->path();
-        Rect b = col->worldBox();
-        Vec2 p = Camera::main()->worldToScreen(b.x + b.w / 2, b.y + b.h / 2, world->screenWidth(),
-                                               world->screenHeight());
-        world->queueTap(p.x, p.y);
+        ASSERT_EQ(queueColliderTap(*world, o), "");
         world->frame();
     }
     void tap(const std::string& name) {

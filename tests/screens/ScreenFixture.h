@@ -12,6 +12,7 @@
 #include "platform/Audio.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
+#include "support/Taps.h"
 #include "support/TestServices.h"
 
 namespace tr::test {
@@ -40,14 +41,7 @@ protected:
     }
     // Taps the centre of an object's collider through the real input path.
     void tapObject(Object* o) {
-        ASSERT_NE(o, nullptr);
-        auto* col = o->getComponent<BoxCollider2D>();
-        ASSERT_NE(col, nullptr) << o->path();
-        Rect b = col->worldBox();
-        Camera* cam = Camera::main();
-        ASSERT_NE(cam, nullptr);
-        Vec2 p = cam->worldToScreen(b.x + b.w / 2, b.y + b.h / 2, world->screenWidth(), world->screenHeight());
-        world->queueTap(p.x, p.y);
+        ASSERT_EQ(queueColliderTap(*world, o), "");
         world->frame();
     }
     void tap(const std::string& name) { tapObject(world->findLatest(name)); }

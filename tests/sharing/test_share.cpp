@@ -161,11 +161,7 @@ TEST_F(ResultShareTest, LeavingDuringTheWaitStillShares) {
     share.shared.clear();
     showResult(0, 40, 24, {});
     ObjRef screen(result);
-    for (const char* name : {"ShareBtn", "MenuBtn"}) {
-        Rect b = world->findLatest(name)->getComponent<BoxCollider2D>()->worldBox();
-        Vec2 p = Camera::main()->worldToScreen(b.x + b.w / 2, b.y + b.h / 2, world->screenWidth(), world->screenHeight());
-        world->queueTap(p.x, p.y);
-    }
+    for (const char* name : {"ShareBtn", "MenuBtn"}) ASSERT_EQ(queueColliderTap(*world, world->findLatest(name)), "");
     world->frame();
     EXPECT_FALSE(screen);
     world->runFor(1.0);
