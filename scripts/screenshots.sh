@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Headless pictures of every screen at two phone sizes, into docs/screenshots/WxH/.
+# Headless pictures of every screen at two phone sizes, and of the tightest screens on a
+# tablet and a 9:20 phone, into docs/screenshots/WxH/.
 # Starts halvern-server on a free loopback port with a fresh database, so the start-up
 # checks pass as on a healthy network, and stops it at the end.
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build)
@@ -141,5 +142,47 @@ SCRIPT
   echo "$dir: $(ls "$dir" | wc -l) pictures"
 }
 
+# The shapes at the ends of the range: a tablet (its model name says iPad, as the layout
+# looks for) and a 9:20 phone, with the screens whose layout has the least room.
+shoot_layout() {
+  local size=$1 model=$2 dir="$out/$1"
+  mkdir -p "$dir"
+  rm -f "$dir"/*.png
+  cat > "$work/layout-$size.txt" <<SCRIPT
+wait 3
+tap StartButton
+wait 2.7
+tap SettingBtn
+wait 0.2
+shot $dir/10_settings.png
+tap BackBtn
+tap StartBtn
+wait 0.5
+shot $dir/12_stage_select.png
+tap NextBtn
+wait 0.3
+shot $dir/12c_stage_select_2.png
+tap PrevBtn
+wait 0.3
+tap Stage0
+wait 1
+shot $dir/13_game.png
+tap MenuBtn
+wait 0.3
+shot $dir/14_give_up.png
+SCRIPT
+  mkdir -p "$work/data-$size"
+  seed_progress > "$work/data-$size/prefs.json"
+  "$build/tamble-reversi" --headless --screen "$size" --model "$model" --seed 1 --language ja \
+    --data-dir "$work/data-$size" --cache-dir "$work/cache-$size" \
+    --service-url "$url" --site-url "$url" --script "$work/layout-$size.txt"
+  if command -v pngquant > /dev/null; then
+    pngquant --quality=70-95 --speed=3 --strip --force --ext .png "$dir"/*.png
+  fi
+  echo "$dir: $(ls "$dir" | wc -l) pictures"
+}
+
 shoot 1080x1920
 shoot 1080x2340
+shoot_layout 1536x2048 "iPad Pro"
+shoot_layout 1440x3200 "Pixel"

@@ -147,7 +147,11 @@ def game_scene():
         'ScrDigsE': ['@ScoreCpu/ScrObj1/ScrDigsE0', '@ScoreCpu/ScrObj1/ScrDigsE1'],
         'colors': COLORS,
     }
-    return {'name': 'GameScene', 'position': [0, 0, ROOT_Z], 'components': [manager], 'children': children}
+    # On a view shorter than the score plates' top (4.4 + 0.5) to the character's feet
+    # (-4.15 - 0.85), with a little air, the screen's parts shrink together; the
+    # background and the give-up panel (which fits any view) stay as they are.
+    fit = {'type': 'FitView', 'FitHeight': 10.1, 'FitCentre': -0.05, 'Keep': ['@Background', '@InstGmObj']}
+    return {'name': 'GameScene', 'position': [0, 0, ROOT_Z], 'components': [fit, manager], 'children': children}
 
 
 def write(name, data):

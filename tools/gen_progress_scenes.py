@@ -17,9 +17,16 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENES = os.path.join(ROOT, "assets", "scenes")
 
-# Full-screen backgrounds are 640x1400 design px; their collider keeps taps off the
+# Full-screen backgrounds are 640x1440 design px; their collider keeps taps off the
 # screen below.
-BLOCKER = {"type": "BoxCollider2D", "size": [6.4, 14.0]}
+BLOCKER = {"type": "BoxCollider2D", "size": [6.4, 14.4]}
+
+
+def fit_view(top, bottom, keep=()):
+    # Shrinks the screen's parts together on a view shorter than top..bottom (world
+    # units from the root, with a little air) - the 2:3 frame and tablets.
+    return {"type": "FitView", "FitHeight": round(top - bottom + 0.2, 4),
+            "FitCentre": round((top + bottom) / 2, 4), "Keep": ["@" + k for k in keep]}
 
 RESULT_Z = -5.0
 COMP_Z = -1.0
@@ -64,6 +71,8 @@ def result_scene():
     return node("ResultScene", [0, 0, RESULT_Z], [
         sprite("art/result/background"),
         BLOCKER,
+        # From the caption's top (3.55 + 0.75) to the lower buttons' bottom (-3.3 - 0.42).
+        fit_view(4.30, -3.72),
         {"type": "AudioSource", "clip": "sound/result"},
         {"type": "ResultMng",
          "ScrObj": ["@Panel/ScoreP", "@Panel/ScoreE"],
@@ -167,6 +176,8 @@ def select_scene():
     return node("SelectScene", [0, 0, 0], [
         sprite("art/select/background_0"),
         BLOCKER,
+        # From the header's top (4.72 + 0.45) to the page buttons' bottom (-4.95 - 0.48).
+        fit_view(5.17, -5.43),
         {"type": "SlctMng",
          "BackSprite": ["art/select/background_0", "art/select/background_1"],
          "SlctObj": ["@Page0", "@Page1"],
@@ -189,6 +200,8 @@ def comp_scene():
     return node("CompScene", [0, 0, COMP_Z], [
         sprite("art/comp/background", color=clear),
         BLOCKER,
+        # From the caption's top (4.15 + 0.55) to the share button's bottom (-3.95 - 0.42).
+        fit_view(4.70, -4.37),
         {"type": "CompMng", "Image": "@Picture"},
     ], [
         node("Caption", [0, 4.15, 0], [sprite("art/comp/caption", color=clear)]),

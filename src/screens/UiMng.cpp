@@ -43,6 +43,9 @@ void UiMng::Awake() {
     screenH = sh / DispS * 2;
     scrnWidth = sw / DispS / 100;
     scrnHeight = sh / DispS / 100;
+    // The margins start from none on every start: only this screen's shape may set them.
+    addTop = addBot = 0;
+    safeArea = false;
 
     for (auto& scaler : Cnvs)
         if (scaler) scaler->referenceResolution = Vec2{tw, 960};

@@ -5,7 +5,19 @@ from common import *
 SPRITES = []  # (name, w, h, screen)
 
 
+# Full-screen backgrounds are drawn on a 640x1400 canvas and stretched to this height, a
+# little taller than the tallest phones' 9:20 (640x1422), so no edge ever shows.
+BG_DRAWN_H, BG_H = 1400, 1440
+
+
 def put(name, w, h, body, defs='', screen=''):
+    if h == BG_DRAWN_H and w == 640:
+        content = svg(w, h, body, defs).replace(
+            f'width="{w}" height="{h}" viewBox="0 0 {w} {h}"',
+            f'width="{w}" height="{BG_H}" viewBox="0 0 {w} {h}" preserveAspectRatio="none"', 1)
+        write(f'assets/{name}.svg', content)
+        SPRITES.append((name, w, BG_H, screen))
+        return
     write(f'assets/{name}.svg', svg(w, h, body, defs))
     SPRITES.append((name, w, h, screen))
 
@@ -260,7 +272,7 @@ def game():
     for i in range(16):
         body += flower(20 + i * 40, 1330 + (i % 3) * 18, 1.0, [C['pink'], '#FFFFFF', C['sun'], C['lav']][i % 4], stem=False)
     body += mushroom(110, 1300, 0.8) + mushroom(540, 1310, 0.7, C['orange'])
-    put('art/game/background', W, H, body, defs, 'game: background (covers 640x1400)')
+    put('art/game/background', W, H, body, defs, 'game: background (covers 640x1440)')
 
 
 # ------------------------------------------------------------------ result screen
@@ -651,8 +663,8 @@ character stay consistent: edit the script and rerun it rather than the SVG.
 Offsets given below are in design px from the sprite's centre, x to the right and y
 downwards (as in the SVG); a world position is offset / 100 with y flipped.
 
-Design frame: 640 design px wide, 1136 tall on a 9:16 phone; backgrounds are 640x1400 so
-that they also cover 9:19.5 screens. The board is 8 x 8 cells of 72 px (576 x 576).
+Design frame: 640 design px wide, 1136 tall on a 9:16 phone; backgrounds are 640x1440 so
+that they also cover 9:20 screens. The board is 8 x 8 cells of 72 px (576 x 576).
 
 ## Tints of the board cells (`colors` of the game screen, RGBA 0-255)
 
