@@ -58,6 +58,25 @@ shoot_offline() {
   done
 }
 
+# Plays a script headless at SIZE with the device MODEL over the seeded progress.
+play() {
+  local size=$1 model=$2 script=$3
+  mkdir -p "$work/data-$size"
+  seed_progress > "$work/data-$size/prefs.json"
+  "$build/tamble-reversi" --headless --screen "$size" --model "$model" --seed 1 --language ja \
+    --data-dir "$work/data-$size" --cache-dir "$work/cache-$size" \
+    --service-url "$url" --site-url "$url" --script "$script"
+}
+
+# Palette PNGs keep the folder small enough to live in the repository.
+compress() {
+  local dir=$1
+  if command -v pngquant > /dev/null; then
+    pngquant --quality=70-95 --speed=3 --strip --force --ext .png "$dir"/*.png
+  fi
+  echo "$dir: $(ls "$dir" | wc -l) pictures"
+}
+
 shoot() {
   local size=$1 dir="$out/$1"
   mkdir -p "$dir"
@@ -129,17 +148,9 @@ tap MenuBtn
 wait 0.5
 shot $dir/17_stage_select_after_game.png
 SCRIPT
-  mkdir -p "$work/data-$size"
-  seed_progress > "$work/data-$size/prefs.json"
-  "$build/tamble-reversi" --headless --screen "$size" --model "Pixel" --seed 1 --language ja \
-    --data-dir "$work/data-$size" --cache-dir "$work/cache-$size" \
-    --service-url "$url" --site-url "$url" --script "$work/script-$size.txt"
+  play "$size" "Pixel" "$work/script-$size.txt"
   shoot_offline "$size"
-  # Palette PNGs keep the folder small enough to live in the repository.
-  if command -v pngquant > /dev/null; then
-    pngquant --quality=70-95 --speed=3 --strip --force --ext .png "$dir"/*.png
-  fi
-  echo "$dir: $(ls "$dir" | wc -l) pictures"
+  compress "$dir"
 }
 
 # The shapes at the ends of the range: a tablet (its model name says iPad, as the layout
@@ -171,15 +182,8 @@ tap MenuBtn
 wait 0.3
 shot $dir/14_give_up.png
 SCRIPT
-  mkdir -p "$work/data-$size"
-  seed_progress > "$work/data-$size/prefs.json"
-  "$build/tamble-reversi" --headless --screen "$size" --model "$model" --seed 1 --language ja \
-    --data-dir "$work/data-$size" --cache-dir "$work/cache-$size" \
-    --service-url "$url" --site-url "$url" --script "$work/layout-$size.txt"
-  if command -v pngquant > /dev/null; then
-    pngquant --quality=70-95 --speed=3 --strip --force --ext .png "$dir"/*.png
-  fi
-  echo "$dir: $(ls "$dir" | wc -l) pictures"
+  play "$size" "$model" "$work/layout-$size.txt"
+  compress "$dir"
 }
 
 shoot 1080x1920

@@ -11,6 +11,7 @@
 #include "service/Halvern.h"
 #include "support/AppHarness.h"
 #include "support/HealthyService.h"
+#include "support/PlayGame.h"
 
 namespace tr::test {
 namespace {
@@ -143,22 +144,7 @@ protected:
     }
 
     bool active(const std::string& name) { return h.find(name) != nullptr; }
-    std::vector<int> legalCells() {
-        std::vector<int> v;
-        if (!GmMng::mng || !GmMng::turn || GmMng::mng->moveTaken) return v;
-        for (int n = 0; n < 64; ++n)
-            if (Object* o = h.find("Box" + std::to_string(n)))
-                if (auto* c = o->getComponent<BoxCollider2D>(); c && c->enabled) v.push_back(n);
-        return v;
-    }
-    void playToResult() {
-        for (int moves = 0; moves < 40 && !active("ResultScene"); ++moves) {
-            ASSERT_TRUE(h.runUntil([&] { return active("ResultScene") || !legalCells().empty(); }, 30));
-            if (active("ResultScene")) return;
-            ASSERT_TRUE(h.tap("Box" + std::to_string(legalCells().front())));
-        }
-        ASSERT_TRUE(h.runUntil([&] { return active("ResultScene"); }, 30));
-    }
+    void playToResult() { ASSERT_TRUE(test::playToResult(h)) << "the game stalled"; }
 
     AppHarness h;
 };

@@ -14,6 +14,7 @@
 #include "progress/SlctMng.h"
 #include "support/AppHarness.h"
 #include "support/HealthyService.h"
+#include "support/PlayGame.h"
 
 namespace tr::test {
 namespace {
@@ -32,30 +33,7 @@ protected:
         ASSERT_TRUE(h.tap("StartBtn"));
         ASSERT_TRUE(active("SelectScene"));
     }
-    // The cells the player may take now: the player's turn, no move taken yet, and the
-    // cells' colliders on.
-    std::vector<int> legalCells() {
-        std::vector<int> v;
-        if (!GmMng::mng || !GmMng::turn || GmMng::mng->moveTaken) return v;
-        for (int n = 0; n < 64; ++n)
-            if (Object* o = h.find("Box" + std::to_string(n)))
-                if (auto* c = o->getComponent<BoxCollider2D>(); c && c->enabled) v.push_back(n);
-        return v;
-    }
-    // Plays to the result screen: a corner when one is free, else the first legal cell.
-    void playToResult() {
-        for (int moves = 0; moves < 40; ++moves) {
-            ASSERT_TRUE(h.runUntil([&] { return active("ResultScene") || !legalCells().empty(); }, 30))
-                << "the game stalled";
-            if (active("ResultScene")) return;
-            std::vector<int> legal = legalCells();
-            int pick = legal.front();
-            for (int corner : {0, 7, 56, 63})
-                if (std::find(legal.begin(), legal.end(), corner) != legal.end()) pick = corner;
-            ASSERT_TRUE(h.tap("Box" + std::to_string(pick)));
-        }
-        ASSERT_TRUE(h.runUntil([&] { return active("ResultScene"); }, 30));
-    }
+    void playToResult() { ASSERT_TRUE(test::playToResult(h)) << "the game stalled"; }
     int tileCovers(int stage) {
         Object* tile = h.find("Stage" + std::to_string(stage));
         int n = 0;
