@@ -305,6 +305,23 @@ int64_t HalvernStore::removePage(const std::string& folder, const std::string& n
     return db_.changes();
 }
 
+bool HalvernStore::healthy(std::string* why) {
+    try {
+        std::lock_guard lock(mutex_);
+        Stmt s(db_, "SELECT COUNT(*) FROM settings");
+        s.step();
+        return true;
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
+        return false;
+    }
+}
+
+void HalvernStore::checkpoint() {
+    std::lock_guard lock(mutex_);
+    db_.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 int64_t HalvernStore::countRows(const std::string& table) {
     // Table names cannot be bound; only our own fixed names are accepted.
     static const char* known[] = {"settings", "apps", "devices", "news", "pages"};

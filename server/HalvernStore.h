@@ -89,6 +89,11 @@ public:
     void putPage(const Page& p);
     int64_t removePage(const std::string& folder, const std::string& name, const std::optional<std::string>& lang);
 
+    // The database answers a query; false with the reason otherwise.
+    bool healthy(std::string* why);
+    // Folds the write-ahead log into the main file, for a clean stop.
+    void checkpoint();
+
     // Number of rows per table, for `show` and for tests that check nothing was lost.
     int64_t countRows(const std::string& table);
 

@@ -1,9 +1,9 @@
 // halvern-server: the maker's service server for the app's start-up checks
 // and web pages. `serve` answers HTTP; `admin` changes the data.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,11 +16,37 @@
 
 namespace {
 
+// Exit statuses of serve.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPortInUse = 3;
+
 void usage(std::ostream& out) {
-    out << "usage: halvern-server serve [--host 127.0.0.1] [--port 8765] [--db FILE] [--log FILE]\n"
-           "                            [--web-root DIR]   (a built web game, served under /play/)\n"
-           "       halvern-server admin [--db FILE] SUBCOMMAND ...   (halvern-server admin help)\n"
+    out << "usage: halvern-server serve [--host 127.0.0.1] [--port 8765] [--db FILE|postgresql://...]\n"
+           "                            [--log FILE] [--log-max-bytes N] [--web-root DIR] [--threads N]\n"
+           "                            [--header-timeout SECONDS] [--idle-timeout SECONDS]\n"
+           "       halvern-server admin [--db FILE|postgresql://...] [--create] SUBCOMMAND ...\n"
+           "                            (halvern-server admin help)\n"
            "--port 0 picks a free port. The first line on stdout is \"listening on HOST:PORT\".\n";
+}
+
+bool parseNumber(const std::string& v, double low, double high, double& out) {
+    size_t used = 0;
+    try {
+        out = std::stod(v, &used);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return used == v.size() && out >= low && out <= high;
+}
+
+// Thousands of open connections need as many descriptors as the system allows us.
+void raiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
 }
 
 int serve(const std::vector<std::string>& args) {
@@ -28,42 +54,62 @@ int serve(const std::vector<std::string>& args) {
     int port = 8765;
     std::string dbPath = "halvern-server.db";
     std::string logPath;
+    double logMaxBytes = 64.0 * 1024 * 1024;
     halvern::ServerOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (i + 1 >= args.size() || (a != "--host" && a != "--port" && a != "--db" && a != "--log" && a != "--web-root")) {
+        static const char* known[] = {"--host",    "--port",    "--db",             "--log",
+                                      "--web-root", "--threads", "--header-timeout", "--idle-timeout",
+                                      "--log-max-bytes"};
+        bool isKnown = false;
+        for (const char* k : known) isKnown = isKnown || a == k;
+        if (i + 1 >= args.size() || !isKnown) {
             std::cerr << "serve: bad argument " << a << "\n";
             usage(std::cerr);
-            return 2;
+            return kExitUsage;
         }
         const std::string& v = args[++i];
+        double number = 0;
+        auto needNumber = [&](double low, double high) {
+            if (parseNumber(v, low, high, number)) return true;
+            std::cerr << "serve: bad value for " << a << ": " << v << "\n";
+            return false;
+        };
         if (a == "--host") host = v;
         if (a == "--db") dbPath = v;
         if (a == "--log") logPath = v;
         if (a == "--web-root") options.webRoot = v;
         if (a == "--port") {
-            size_t used = 0;
-            try {
-                port = std::stoi(v, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used != v.size() || port < 0 || port > 65535) {
-                std::cerr << "serve: bad port " << v << "\n";
-                return 2;
-            }
+            if (!needNumber(0, 65535) || number != static_cast<int>(number)) return kExitUsage;
+            port = static_cast<int>(number);
+        }
+        if (a == "--threads") {
+            if (!needNumber(1, 256)) return kExitUsage;
+            options.threads = static_cast<int>(number);
+        }
+        if (a == "--header-timeout") {
+            if (!needNumber(0.1, 3600)) return kExitUsage;
+            options.headerSeconds = number;
+        }
+        if (a == "--idle-timeout") {
+            if (!needNumber(0.1, 86400)) return kExitUsage;
+            options.idleSeconds = number;
+        }
+        if (a == "--log-max-bytes") {
+            if (!needNumber(0, 1e15)) return kExitUsage;
+            logMaxBytes = number;
         }
     }
 
-    std::unique_ptr<std::ofstream> logFile;
-    std::ostream* logOut = &std::cerr;
+    std::unique_ptr<halvern::RequestLog> log;
     if (!logPath.empty()) {
-        logFile = std::make_unique<std::ofstream>(logPath, std::ios::app);
-        if (!*logFile) {
-            std::cerr << "serve: cannot open log " << logPath << "\n";
-            return 1;
+        log = std::make_unique<halvern::RequestLog>(logPath, static_cast<size_t>(logMaxBytes));
+        if (!log->ok()) {
+            std::cerr << "serve: cannot open log " << logPath << ": " << std::strerror(errno) << "\n";
+            return kExitFailed;
         }
-        logOut = logFile.get();
+    } else {
+        log = std::make_unique<halvern::RequestLog>(std::cerr);
     }
 
     std::unique_ptr<halvern::HalvernStore> store;
@@ -71,7 +117,7 @@ int serve(const std::vector<std::string>& args) {
         store = std::make_unique<halvern::HalvernStore>(dbPath);
     } catch (const std::exception& e) {
         std::cerr << "serve: " << e.what() << "\n";
-        return 1;
+        return kExitFailed;
     }
 
     // Ctrl-C and kill stop the server cleanly: the signals are taken by one
@@ -82,14 +128,14 @@ int serve(const std::vector<std::string>& args) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
 
-    halvern::RequestLog log(*logOut);
-    halvern::HalvernServer server(*store, log, options);
+    halvern::HalvernServer server(*store, *log, options);
     std::string error;
     int bound = server.bind(host, port, &error);
     if (bound < 0) {
         std::cerr << "serve: " << error << "\n";
-        return 1;
+        return error.find(" is in use") != std::string::npos ? kExitPortInUse : kExitFailed;
     }
     std::cout << "listening on " << host << ":" << bound << std::endl;
 
@@ -99,12 +145,15 @@ int serve(const std::vector<std::string>& args) {
         server.stop();
     });
     bool ok = server.run();
-    // Wake the stopper if the server ended on its own.
-    if (stopper.joinable()) {
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
+    // Wake the stopper if the server ended on its own; stopping twice is harmless.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    try {
+        store->checkpoint();
+    } catch (const std::exception& e) {
+        std::cerr << "serve: checkpoint: " << e.what() << "\n";
     }
-    return ok ? 0 : 1;
+    return ok ? 0 : kExitFailed;
 }
 
 }  // namespace
@@ -113,7 +162,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         usage(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
+        return args.empty() ? kExitUsage : 0;
     }
     std::string cmd = args[0];
     args.erase(args.begin());
@@ -121,5 +170,5 @@ int main(int argc, char** argv) {
     if (cmd == "admin") return halvern::runAdmin(args, std::cout, std::cerr);
     std::cerr << "unknown command " << cmd << "\n";
     usage(std::cerr);
-    return 2;
+    return kExitUsage;
 }
