@@ -55,7 +55,9 @@ Args splitArgs(const std::vector<std::string>& in) {
     Args a;
     for (size_t i = 0; i < in.size(); ++i) {
         const std::string& s = in[i];
-        if (s.size() > 2 && s.compare(0, 2, "--") == 0) {
+        if (s == "--create") {
+            a.options.emplace("create", "");
+        } else if (s.size() > 2 && s.compare(0, 2, "--") == 0) {
             if (i + 1 >= in.size()) throw UsageError{s + " needs a value"};
             if (!a.options.emplace(s.substr(2), in[i + 1]).second) throw UsageError{s + " given twice"};
             ++i;
@@ -381,7 +383,7 @@ int dispatch(HalvernStore& store, const Args& a, std::ostream& out) {
 }  // namespace
 
 void printAdminUsage(std::ostream& out) {
-    out << "usage: halvern-server admin [--db FILE] SUBCOMMAND ...\n"
+    out << "usage: halvern-server admin [--db FILE|postgresql://...] [--create] SUBCOMMAND ...\n"
            "  show\n"
            "  maintenance on|off [--bundle B]        without --bundle: the maker-wide switch\n"
            "  version --platform android|ios --version X.Y.Z [--bundle B]\n"
@@ -396,7 +398,8 @@ void printAdminUsage(std::ostream& out) {
            "  page set --folder F --page P --lang ja|en --title T (--body HTML | --body-file FILE)\n"
            "  page remove --folder F --page P [--lang ja|en] | page list\n"
            "B defaults to "
-        << kSeedBundle << "; FILE defaults to halvern-server.db.\n";
+        << kSeedBundle << "; FILE defaults to halvern-server.db.\n"
+           "A database that does not exist yet is made (and seeded) only with --create.\n";
 }
 
 int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostream& err) {
@@ -409,13 +412,16 @@ int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostrea
         return 2;
     }
     std::string dbPath = a.opt("db").value_or("halvern-server.db");
+    const bool create = a.opt("create").has_value();
     a.options.erase("db");
+    a.options.erase("create");
     if (a.words.empty() || a.words[0] == "help") {
         printAdminUsage(a.words.empty() ? err : out);
         return a.words.empty() ? 2 : 0;
     }
     try {
-        HalvernStore store(dbPath);
+        // A mistyped name must not quietly become a new, freshly seeded database.
+        HalvernStore store(dbPath, create ? HalvernStore::Open::CreateIfMissing : HalvernStore::Open::MustExist);
         return dispatch(store, a, out);
     } catch (const UsageError& e) {
         err << "admin: " << e.message << "\n";
@@ -423,6 +429,9 @@ int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostrea
         return 2;
     } catch (const Refused& e) {
         err << "admin: " << e.message << "\n";
+        return 1;
+    } catch (const DbMissing& e) {
+        err << "admin: " << e.what() << " (add --create to make a new one)\n";
         return 1;
     } catch (const std::exception& e) {
         err << "admin: " << e.what() << "\n";

@@ -10,7 +10,6 @@
 
 #include "HalvernStore.h"
 #include "Replies.h"
-#include "SqliteDb.h"
 #include "TextRules.h"
 #include "WebRoot.h"
 

@@ -1,7 +1,8 @@
 // The server's data: switches, app rows, device entries, news notices, pages
-// and the country answer, in one SQLite file. Safe to share between the
-// request threads; another process (the admin command) may write the same
-// file at the same time and the next request sees its change.
+// and the country answer, in one SQLite file or one PostgreSQL database. Safe
+// to share between the request threads; other processes (the admin command,
+// other servers on the same PostgreSQL) may write at the same time and the
+// next request sees their change: nothing is cached.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SqliteDb.h"
+#include "SqlDb.h"
 
 namespace halvern {
 
@@ -59,8 +60,11 @@ struct Page {
 
 class HalvernStore {
 public:
-    // Opens (creating and seeding when new) the database at path.
-    explicit HalvernStore(const std::string& path);
+    enum class Open { CreateIfMissing, MustExist };
+    // Opens the database: a SQLite file, or a postgresql:// address. A new one
+    // gets its tables and the seed; with MustExist a missing file (or a
+    // PostgreSQL database without the tables) throws DbMissing instead.
+    explicit HalvernStore(const std::string& name, Open open = Open::CreateIfMissing);
 
     std::string country();  // "" means: answer with an empty body
     void setCountry(const std::string& code);
@@ -98,13 +102,12 @@ public:
     int64_t countRows(const std::string& table);
 
 private:
-    void createSchema();
-    void seed();
+    void createAndSeed();
     std::string setting(const char* key);
     void putSetting(const char* key, const std::string& value);
 
     std::mutex mutex_;
-    Db db_;
+    std::unique_ptr<SqlDb> db_;
 };
 
 }  // namespace halvern

@@ -1,7 +1,6 @@
 // The four start-up requests, as the app sends them, on a fresh database and
 // after the admin command has changed it under the running server.
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <atomic>
 
@@ -250,10 +249,7 @@ TEST_F(ModesTest, EveryRequestIsLoggedOnceWithModeAndStatus) {
 }
 
 TEST_F(ModesTest, ABrokenDatabaseIsReportedAsAFailureNotACrash) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE devices", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    db_->sql("DROP TABLE devices");
 
     auto r = post({{"Mode", "CommonInfo"}});
     ASSERT_TRUE(r);

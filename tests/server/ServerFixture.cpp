@@ -5,13 +5,63 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 namespace halvern::test {
 
+namespace {
+std::string readLine(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+const char* pgState() { return std::getenv("HALVERN_TEST_PG_STATE"); }
+}  // namespace
+
+bool TestDatabase::onPostgres() { return pgState() && *pgState(); }
+
+std::string TestDatabase::postgresUnavailable() {
+    if (!onPostgres()) return "";
+    std::filesystem::path state = pgState();
+    if (std::filesystem::exists(state / "url")) return "";
+    std::string why = readLine(state / "skip");
+    return why.empty() ? "no test cluster was started" : why;
+}
+
+std::string TestDatabase::postgresBaseUrl() { return readLine(std::filesystem::path(pgState()) / "url"); }
+
+TestDatabase::TestDatabase(const std::filesystem::path& dir) {
+    if (!onPostgres()) {
+        name_ = (dir / "halvern.db").string();
+        return;
+    }
+    static std::atomic<int> counter{0};
+    schema_ = "t" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    const std::string base = postgresBaseUrl();
+    openPostgres(base)->script(("CREATE SCHEMA " + schema_).c_str());
+    // Every connection of this test, the admin command's too, sees only its own schema.
+    name_ = base + "&options=-csearch_path%3D" + schema_;
+}
+
+TestDatabase::~TestDatabase() {
+    if (schema_.empty()) return;
+    try {
+        openPostgres(postgresBaseUrl())->script(("DROP SCHEMA " + schema_ + " CASCADE").c_str());
+    } catch (const std::exception&) {
+        // A schema left behind goes with the cluster.
+    }
+}
+
+void TestDatabase::sql(const char* statement) const { openDatabase(name_, false)->script(statement); }
+
 void ServerTest::SetUp() {
+    if (std::string why = TestDatabase::postgresUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    db_ = std::make_unique<TestDatabase>(dir_.path());
     store_ = std::make_unique<HalvernStore>(dbPath());
     requestLog_ = std::make_unique<RequestLog>([this](const std::string& line) {
         std::lock_guard lock(logMutex_);

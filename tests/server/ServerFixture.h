@@ -25,6 +25,32 @@ inline constexpr const char* kDataPath = "/appli/AppProperty/mysql_GetData.php";
 // A directory of its own per test, so tests can run in parallel.
 using tr::test::TempDir;
 
+// The database a test runs on: a SQLite file in dir, or, when the tests run
+// against PostgreSQL (HALVERN_TEST_PG_STATE names the folder pg_cluster.sh
+// wrote), a schema of its own on the test cluster, dropped again at the end.
+class TestDatabase {
+public:
+    explicit TestDatabase(const std::filesystem::path& dir);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    // Why the tests that need PostgreSQL cannot run; "" when they can, or when
+    // the tests run on SQLite.
+    static std::string postgresUnavailable();
+    static bool onPostgres();
+    // The address of the cluster's own database, without a schema of ours.
+    static std::string postgresBaseUrl();
+
+    const std::string& name() const { return name_; }
+    // Fixed SQL straight to the database, past the store: for breaking it on purpose.
+    void sql(const char* statement) const;
+
+private:
+    std::string name_;
+    std::string schema_;
+};
+
 struct AdminResult {
     int status;
     std::string out;
@@ -49,12 +75,14 @@ protected:
     // the server is serving, through a separate connection, like the real command.
     AdminResult admin(std::vector<std::string> args);
 
-    std::string dbPath() const { return (dir_.path() / "halvern.db").string(); }
+    // A SQLite file, or a postgresql:// address.
+    std::string dbPath() const { return db_->name(); }
     int64_t rows(const std::string& table) { return store_->countRows(table); }
     // The log line is written just after the reply goes out, so wait for it.
     std::string logAfter(size_t lines);
 
     TempDir dir_;
+    std::unique_ptr<TestDatabase> db_;
     // Set before ServerTest::SetUp to serve with other options.
     ServerOptions options_;
     std::unique_ptr<HalvernStore> store_;
