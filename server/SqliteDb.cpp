@@ -41,7 +41,7 @@ public:
 
     SqlRows run(const char* sql, const std::vector<SqlValue>& params) override {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) fail("prepare");
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) fail();
         struct Finalize {
             sqlite3_stmt* s;
             ~Finalize() { sqlite3_finalize(s); }
@@ -59,14 +59,14 @@ public:
             } else {
                 rc = sqlite3_bind_null(stmt, index);
             }
-            if (rc != SQLITE_OK) fail("bind");
+            if (rc != SQLITE_OK) fail();
         }
         SqlRows out;
         const int columns = sqlite3_column_count(stmt);
         for (;;) {
             int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) fail("step");
+            if (rc != SQLITE_ROW) fail();
             auto& row = out.rows.emplace_back();
             for (int c = 0; c < columns; ++c) {
                 const unsigned char* p = sqlite3_column_text(stmt, c);
@@ -103,7 +103,8 @@ public:
     void checkpoint() override { script("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
 private:
-    [[noreturn]] void fail(const std::string& what) { throw DbError(what + ": " + sqlite3_errmsg(db_)); }
+    // SQLite's own message, as it is: the log reports each distinct one once.
+    [[noreturn]] void fail() { throw DbError(sqlite3_errmsg(db_)); }
 
     sqlite3* db_ = nullptr;
 };

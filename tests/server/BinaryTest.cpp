@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -65,6 +70,116 @@ TEST(ServerBinary, ServesOnAChosenPortAndStopsOnSigterm) {
     std::getline(log, second);
     EXPECT_NE(first.find("GET /appli/ipcheck_v2.php mode=- status=200"), std::string::npos) << first;
     EXPECT_NE(second.find("mode=Property status=200"), std::string::npos) << second;
+}
+
+// A started `serve` with its port read from the first line of its output.
+struct Served {
+    pid_t pid = -1;
+    int port = -1;
+    FILE* out = nullptr;
+    std::string firstLine;
+    ~Served() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out) fclose(out);
+    }
+    // Exit status after SIGTERM, or -1.
+    int terminate() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        pid_t done = waitpid(pid, &status, 0);
+        pid = -1;
+        return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+void serve(Served& s, const std::vector<std::string>& args, bool captureStderr = false) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    s.pid = fork();
+    ASSERT_GE(s.pid, 0);
+    if (s.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        if (captureStderr) dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<const char*> argv = {HALVERN_SERVER_BIN, "serve"};
+        for (const auto& a : args) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        execv(HALVERN_SERVER_BIN, const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    close(out[1]);
+    s.out = fdopen(out[0], "r");
+    char line[512] = {};
+    if (!fgets(line, sizeof line, s.out)) return;
+    s.firstLine = line;
+    std::cmatch m;
+    if (std::regex_match(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+)\n)"))) s.port = std::stoi(m[1]);
+}
+
+TEST(ServerBinary, ASecondServeOnATakenPortExitsNamingThePort) {
+    TempDir dir;
+    Served first;
+    serve(first, {"--port", "0", "--db", (dir.path() / "a.db").string()});
+    ASSERT_GT(first.port, 0);
+    Served second;
+    serve(second, {"--port", std::to_string(first.port), "--db", (dir.path() / "b.db").string()}, true);
+    EXPECT_EQ(second.port, -1);
+    int status = 0;
+    ASSERT_EQ(waitpid(second.pid, &status, 0), second.pid);
+    second.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string message = second.firstLine;
+    EXPECT_NE(message.find(":" + std::to_string(first.port)), std::string::npos) << message;
+    EXPECT_NE(message.find("in use"), std::string::npos) << message;
+    EXPECT_EQ(first.terminate(), 0);
+}
+
+TEST(ServerBinary, SigtermWithSlowClientsStopsPromptlyAndLeavesTheDatabaseWhole) {
+    TempDir dir;
+    const std::string db = (dir.path() / "h.db").string();
+    Served s;
+    serve(s, {"--port", "0", "--db", db, "--log", (dir.path() / "log").string()});
+    ASSERT_GT(s.port, 0);
+    std::vector<int> slow;
+    for (int i = 0; i < 20; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(s.port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        // Half stop inside their headers, half inside their body.
+        const char* partial = i % 2 ? "GET /appli/ipcheck_v2.php HTTP/1.1\r\nHost: x\r\nX-Slow: "
+                                    : "POST /appli/AppProperty/mysql_GetData.php HTTP/1.1\r\nHost: x\r\n"
+                                      "Content-Length: 99\r\n\r\nMode=";
+        send(fd, partial, strlen(partial), MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    ASSERT_EQ(std::system((std::string(HALVERN_SERVER_BIN) + " admin --db '" + db + "' news add --en hi >/dev/null").c_str()), 0);
+    EXPECT_EQ(s.terminate(), 0);
+    for (int fd : slow) close(fd);
+    // Whole and checkpointed: nothing left in a write-ahead log.
+    HalvernStore store(db, HalvernStore::Open::MustExist);
+    EXPECT_EQ(store.notices().size(), 1u);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(db + "-wal", ec), 0u);
+}
+
+TEST(ServerBinary, AdminOnAMissingFileNeedsCreate) {
+    TempDir dir;
+    const std::string db = (dir.path() / "typo.db").string();
+    const std::string admin = std::string(HALVERN_SERVER_BIN) + " admin --db '" + db + "' ";
+    int status = std::system((admin + "maintenance on >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(std::filesystem::exists(db));
+    status = std::system((admin + "--create maintenance on >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(HalvernStore(db, HalvernStore::Open::MustExist).makerMaintenance());
 }
 
 TEST(ServerBinary, BadCommandLines) {

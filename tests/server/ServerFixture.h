@@ -71,6 +71,14 @@ protected:
     // a well-behaved client library would refuse to produce.
     std::string rawExchange(const std::string& request);
 
+    // A plain connection to the server (10 s receive time-out), or -1.
+    int connectRaw() const;
+    // Waits up to timeoutMs for the server to close fd, reading and dropping
+    // whatever comes first; true when it did.
+    static bool closedByServer(int fd, int timeoutMs);
+    // Reads one reply (headers and a Content-Length body) from fd; "" on failure.
+    static std::string readReply(int fd, std::string& pending);
+
     // Runs `admin --db <this test's database> args...` against the same file
     // the server is serving, through a separate connection, like the real command.
     AdminResult admin(std::vector<std::string> args);
