@@ -39,16 +39,6 @@ struct Args {
         if (!v) throw UsageError{"missing --" + name};
         return *v;
     }
-    void allow(std::initializer_list<const char*> names) const {
-        for (const auto& [name, value] : options) {
-            bool known = false;
-            for (const char* n : names) known = known || name == n;
-            if (!known) throw UsageError{"unknown option --" + name};
-        }
-    }
-    void words_exactly(size_t n) const {
-        if (words.size() != n) throw UsageError{"unexpected arguments"};
-    }
 };
 
 Args splitArgs(const std::vector<std::string>& in) {
@@ -136,247 +126,250 @@ void show(HalvernStore& store, std::ostream& out) {
     for (const auto& p : store.pages()) out << "  " << pageAddress(p) << "  \"" << p.title << "\"\n";
 }
 
+// One handler per subcommand; the table below says which options and how many
+// words each takes, so the handlers hold only what they do.
+using Handler = void (*)(HalvernStore&, const Args&, std::ostream&);
+
+std::string word(const Args& a, size_t i) { return a.words.size() > i ? a.words[i] : std::string(); }
+
+void runShow(HalvernStore& store, const Args&, std::ostream& out) { show(store, out); }
+
+void runMaintenance(HalvernStore& store, const Args& a, std::ostream& out) {
+    const std::string state = word(a, 1);
+    if (state != "on" && state != "off") throw UsageError{"maintenance on|off"};
+    bool on = state == "on";
+    if (!a.opt("bundle")) {
+        store.setMakerMaintenance(on);
+        out << "maintenance (All) " << onOff(on) << "\n";
+        return;
+    }
+    AppRow app = needApp(store, bundleArg(a));
+    app.maintenance = on;
+    store.putApp(app);
+    out << "maintenance of " << app.bundle << " " << onOff(on) << "\n";
+}
+
+void runVersion(HalvernStore& store, const Args& a, std::ostream& out) {
+    std::string platform = a.need("platform");
+    std::string version = a.need("version");
+    checkVersion(version);
+    AppRow app = needApp(store, bundleArg(a));
+    if (platform == "android")
+        app.androidVer = version;
+    else if (platform == "ios")
+        app.iosVer = version;
+    else
+        throw UsageError{"--platform android|ios"};
+    store.putApp(app);
+    out << app.bundle << " " << platform << " store version " << version << "\n";
+}
+
+void runAppAdd(HalvernStore& store, const Args& a, std::ostream& out) {
+    AppRow app;
+    app.bundle = a.need("bundle");
+    if (!isBundleName(app.bundle) || app.bundle == "All") throw Refused{"bad bundle name"};
+    if (store.app(app.bundle)) throw Refused{"app " + app.bundle + " exists already"};
+    app.androidId = a.opt("android-id").value_or(app.bundle);
+    app.iosId = a.opt("ios-id").value_or(app.bundle);
+    checkStoreId(app.androidId);
+    checkStoreId(app.iosId);
+    app.androidVer = app.iosVer = a.opt("version").value_or(kSeedVersion);
+    checkVersion(app.androidVer);
+    app.reviewVer = "0.0.0";
+    store.putApp(app);
+    out << "added app " << app.bundle << "\n";
+}
+
+void runAppSet(HalvernStore& store, const Args& a, std::ostream& out) {
+    AppRow app = needApp(store, a.need("bundle"));
+    if (auto v = a.opt("android-id")) checkStoreId(app.androidId = *v);
+    if (auto v = a.opt("ios-id")) checkStoreId(app.iosId = *v);
+    if (auto v = a.opt("android-ver")) checkVersion(app.androidVer = *v);
+    if (auto v = a.opt("ios-ver")) checkVersion(app.iosVer = *v);
+    if (auto v = a.opt("review-ver")) checkVersion(app.reviewVer = *v);
+    store.putApp(app);
+    out << "updated app " << app.bundle << "\n";
+}
+
+void runAppRemove(HalvernStore& store, const Args& a, std::ostream& out) {
+    std::string bundle = a.need("bundle");
+    if (!store.removeApp(bundle)) throw Refused{"no app with bundle " + logSafe(bundle)};
+    out << "removed app " << bundle << "\n";
+}
+
+void runNewsAdd(HalvernStore& store, const Args& a, std::ostream& out) {
+    Notice n;
+    auto ja = a.opt("ja");
+    auto en = a.opt("en");
+    if (!ja && !en) throw UsageError{"news add needs --ja TEXT and/or --en TEXT"};
+    // One language given: both kinds of system show that text.
+    n.textJa = ja ? *ja : *en;
+    n.textEn = en ? *en : *ja;
+    checkText("--ja text", n.textJa, kMaxNoticeBytes);
+    checkText("--en text", n.textEn, kMaxNoticeBytes);
+    if (auto link = a.opt("link")) {
+        if (!isHttpUrl(*link)) throw Refused{"--link must be an http:// or https:// address"};
+        n.link = *link;
+    }
+    n.bundle = a.opt("bundle").value_or(kSeedBundle);
+    if (n.bundle != "All") needApp(store, n.bundle);
+    n.os = a.opt("os").value_or("All");
+    if (n.os != "All" && n.os != "Android" && n.os != "iOS") throw UsageError{"--os Android|iOS|All"};
+    int64_t id = store.addNotice(n);
+    out << "added notice #" << id << "\n";
+}
+
+void runNewsRemove(HalvernStore& store, const Args& a, std::ostream& out) {
+    int64_t id = 0;
+    try {
+        size_t used = 0;
+        id = std::stoll(word(a, 2), &used);
+        if (used != word(a, 2).size()) throw std::invalid_argument("trailing");
+    } catch (const std::exception&) {
+        throw UsageError{"news remove ID (a number)"};
+    }
+    if (!store.removeNotice(id)) throw Refused{"no notice #" + std::to_string(id)};
+    out << "removed notice #" << id << "\n";
+}
+
+void runNewsClear(HalvernStore& store, const Args& a, std::ostream& out) {
+    out << "removed " << store.clearNotices(a.opt("bundle")) << " notice(s)\n";
+}
+
+void runNewsList(HalvernStore& store, const Args&, std::ostream& out) {
+    for (const auto& n : store.notices())
+        out << "#" << n.id << " " << n.bundle << " " << n.os << " " << (n.link ? *n.link : "-") << "\n"
+            << "  ja: " << n.textJa << "\n  en: " << n.textEn << "\n";
+}
+
+void runDeviceList(HalvernStore& store, const Args&, std::ostream& out) {
+    for (const auto& d : store.devices()) out << d.kind << " " << d.data << "\n";
+}
+
+// --kind and --data, checked for the kind.
+std::pair<std::string, std::string> deviceArgs(const Args& a) {
+    std::string kind = a.need("kind");
+    std::string data = a.need("data");
+    if (kind == "iPadModel") {
+        if (!isStoreId(data) || data.size() > 64) throw Refused{"iPadModel data is a model name like iPad13"};
+    } else if (kind == "iPhoneSize") {
+        size_t comma = data.find(',');
+        auto digits = [](std::string_view s) {
+            return !s.empty() && s.size() <= 5 && s.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (comma == std::string::npos || !digits(std::string_view(data).substr(0, comma)) ||
+            !digits(std::string_view(data).substr(comma + 1)))
+            throw Refused{"iPhoneSize data is WIDTH,HEIGHT in pixels, like 1179,2556"};
+    } else {
+        throw UsageError{"--kind iPadModel|iPhoneSize"};
+    }
+    return {kind, data};
+}
+
+void runDeviceAdd(HalvernStore& store, const Args& a, std::ostream& out) {
+    auto [kind, data] = deviceArgs(a);
+    out << (store.addDevice(kind, data) ? "added " : "already listed: ") << kind << " " << data << "\n";
+}
+
+void runDeviceRemove(HalvernStore& store, const Args& a, std::ostream& out) {
+    auto [kind, data] = deviceArgs(a);
+    if (!store.removeDevice(kind, data)) throw Refused{"not listed: " + kind + " " + logSafe(data)};
+    out << "removed " << kind << " " << data << "\n";
+}
+
+void runCountry(HalvernStore& store, const Args& a, std::ostream& out) {
+    std::string code = word(a, 1);
+    if (code == "none") {
+        store.setCountry("");
+        out << "country: empty answer (the app falls back to its clock)\n";
+        return;
+    }
+    if (!isCountryCode(code)) throw Refused{"country is two capital letters like JP, or none"};
+    store.setCountry(code);
+    out << "country: " << code << "\n";
+}
+
+void runPageList(HalvernStore& store, const Args&, std::ostream& out) {
+    for (const auto& p : store.pages()) out << pageAddress(p) << "  \"" << p.title << "\"\n";
+}
+
+void runPageSet(HalvernStore& store, const Args& a, std::ostream& out) {
+    Page p;
+    p.folder = a.need("folder");
+    p.name = a.need("page");
+    p.lang = a.need("lang");
+    p.title = a.need("title");
+    if (!isPageName(p.folder) || !isPageName(p.name))
+        throw Refused{"folder and page may hold letters, digits, '_' and '-' only"};
+    if (p.lang != "ja" && p.lang != "en") throw UsageError{"--lang ja|en"};
+    checkText("title", p.title, kMaxTitleBytes);
+    auto body = a.opt("body");
+    auto file = a.opt("body-file");
+    if (body.has_value() == file.has_value()) throw UsageError{"give one of --body HTML or --body-file FILE"};
+    p.body = body ? *body : readFile(*file);
+    checkText("page body", p.body, kMaxPageBytes);
+    store.putPage(p);
+    out << "page " << pageAddress(p) << " set\n";
+}
+
+void runPageRemove(HalvernStore& store, const Args& a, std::ostream& out) {
+    auto lang = a.opt("lang");
+    if (lang && *lang != "ja" && *lang != "en") throw UsageError{"--lang ja|en"};
+    int64_t n = store.removePage(a.need("folder"), a.need("page"), lang);
+    if (n == 0) throw Refused{"no such page"};
+    out << "removed " << n << " page(s)\n";
+}
+
+struct Subcommand {
+    const char* name;
+    const char* what;  // second word; "" when the command has none
+    std::vector<const char*> options;
+    size_t words;  // the whole count, the name included
+    Handler run;
+};
+
+const std::vector<Subcommand>& subcommands() {
+    static const std::vector<Subcommand> table = {
+        {"show", "", {}, 1, runShow},
+        {"maintenance", "", {"bundle"}, 2, runMaintenance},
+        {"version", "", {"platform", "version", "bundle"}, 1, runVersion},
+        {"app", "add", {"bundle", "android-id", "ios-id", "version"}, 2, runAppAdd},
+        {"app", "set", {"bundle", "android-id", "android-ver", "ios-id", "ios-ver", "review-ver"}, 2, runAppSet},
+        {"app", "remove", {"bundle"}, 2, runAppRemove},
+        {"news", "add", {"ja", "en", "link", "bundle", "os"}, 2, runNewsAdd},
+        {"news", "remove", {}, 3, runNewsRemove},
+        {"news", "clear", {"bundle"}, 2, runNewsClear},
+        {"news", "list", {}, 2, runNewsList},
+        {"device", "add", {"kind", "data"}, 2, runDeviceAdd},
+        {"device", "remove", {"kind", "data"}, 2, runDeviceRemove},
+        {"device", "list", {}, 2, runDeviceList},
+        {"country", "", {}, 2, runCountry},
+        {"page", "set", {"folder", "page", "lang", "title", "body", "body-file"}, 2, runPageSet},
+        {"page", "remove", {"folder", "page", "lang"}, 2, runPageRemove},
+        {"page", "list", {}, 2, runPageList},
+    };
+    return table;
+}
+
 int dispatch(HalvernStore& store, const Args& a, std::ostream& out) {
     const std::string& cmd = a.words[0];
-    auto sub = [&](size_t i) -> std::string { return a.words.size() > i ? a.words[i] : std::string(); };
-
-    if (cmd == "show") {
-        a.allow({});
-        a.words_exactly(1);
-        show(store, out);
+    std::string choices;
+    for (const Subcommand& s : subcommands()) {
+        if (cmd != s.name) continue;
+        if (*s.what && word(a, 1) != s.what) {
+            choices += (choices.empty() ? "" : "|") + std::string(s.what);
+            continue;
+        }
+        for (const auto& [name, value] : a.options) {
+            bool known = false;
+            for (const char* n : s.options) known = known || name == n;
+            if (!known) throw UsageError{"unknown option --" + name};
+        }
+        if (a.words.size() != s.words) throw UsageError{"unexpected arguments"};
+        s.run(store, a, out);
         return 0;
     }
-
-    if (cmd == "maintenance") {
-        a.allow({"bundle"});
-        a.words_exactly(2);
-        if (sub(1) != "on" && sub(1) != "off") throw UsageError{"maintenance on|off"};
-        bool on = sub(1) == "on";
-        if (!a.opt("bundle")) {
-            store.setMakerMaintenance(on);
-            out << "maintenance (All) " << onOff(on) << "\n";
-        } else {
-            AppRow app = needApp(store, bundleArg(a));
-            app.maintenance = on;
-            store.putApp(app);
-            out << "maintenance of " << app.bundle << " " << onOff(on) << "\n";
-        }
-        return 0;
-    }
-
-    if (cmd == "version") {
-        a.allow({"platform", "version", "bundle"});
-        a.words_exactly(1);
-        std::string platform = a.need("platform");
-        std::string version = a.need("version");
-        checkVersion(version);
-        AppRow app = needApp(store, bundleArg(a));
-        if (platform == "android")
-            app.androidVer = version;
-        else if (platform == "ios")
-            app.iosVer = version;
-        else
-            throw UsageError{"--platform android|ios"};
-        store.putApp(app);
-        out << app.bundle << " " << platform << " store version " << version << "\n";
-        return 0;
-    }
-
-    if (cmd == "app") {
-        std::string what = sub(1);
-        if (what == "add") {
-            a.allow({"bundle", "android-id", "ios-id", "version"});
-            a.words_exactly(2);
-            AppRow app;
-            app.bundle = a.need("bundle");
-            if (!isBundleName(app.bundle) || app.bundle == "All") throw Refused{"bad bundle name"};
-            if (store.app(app.bundle)) throw Refused{"app " + app.bundle + " exists already"};
-            app.androidId = a.opt("android-id").value_or(app.bundle);
-            app.iosId = a.opt("ios-id").value_or(app.bundle);
-            checkStoreId(app.androidId);
-            checkStoreId(app.iosId);
-            app.androidVer = app.iosVer = a.opt("version").value_or(kSeedVersion);
-            checkVersion(app.androidVer);
-            app.reviewVer = "0.0.0";
-            store.putApp(app);
-            out << "added app " << app.bundle << "\n";
-            return 0;
-        }
-        if (what == "set") {
-            a.allow({"bundle", "android-id", "android-ver", "ios-id", "ios-ver", "review-ver"});
-            a.words_exactly(2);
-            AppRow app = needApp(store, a.need("bundle"));
-            if (auto v = a.opt("android-id")) checkStoreId(app.androidId = *v);
-            if (auto v = a.opt("ios-id")) checkStoreId(app.iosId = *v);
-            if (auto v = a.opt("android-ver")) checkVersion(app.androidVer = *v);
-            if (auto v = a.opt("ios-ver")) checkVersion(app.iosVer = *v);
-            if (auto v = a.opt("review-ver")) checkVersion(app.reviewVer = *v);
-            store.putApp(app);
-            out << "updated app " << app.bundle << "\n";
-            return 0;
-        }
-        if (what == "remove") {
-            a.allow({"bundle"});
-            a.words_exactly(2);
-            std::string bundle = a.need("bundle");
-            if (!store.removeApp(bundle)) throw Refused{"no app with bundle " + logSafe(bundle)};
-            out << "removed app " << bundle << "\n";
-            return 0;
-        }
-        throw UsageError{"app add|set|remove"};
-    }
-
-    if (cmd == "news") {
-        std::string what = sub(1);
-        if (what == "add") {
-            a.allow({"ja", "en", "link", "bundle", "os"});
-            a.words_exactly(2);
-            Notice n;
-            auto ja = a.opt("ja");
-            auto en = a.opt("en");
-            if (!ja && !en) throw UsageError{"news add needs --ja TEXT and/or --en TEXT"};
-            // One language given: both kinds of system show that text.
-            n.textJa = ja ? *ja : *en;
-            n.textEn = en ? *en : *ja;
-            checkText("--ja text", n.textJa, kMaxNoticeBytes);
-            checkText("--en text", n.textEn, kMaxNoticeBytes);
-            if (auto link = a.opt("link")) {
-                if (!isHttpUrl(*link)) throw Refused{"--link must be an http:// or https:// address"};
-                n.link = *link;
-            }
-            n.bundle = a.opt("bundle").value_or(kSeedBundle);
-            if (n.bundle != "All") needApp(store, n.bundle);
-            n.os = a.opt("os").value_or("All");
-            if (n.os != "All" && n.os != "Android" && n.os != "iOS") throw UsageError{"--os Android|iOS|All"};
-            int64_t id = store.addNotice(n);
-            out << "added notice #" << id << "\n";
-            return 0;
-        }
-        if (what == "remove") {
-            a.allow({});
-            a.words_exactly(3);
-            int64_t id = 0;
-            try {
-                size_t used = 0;
-                id = std::stoll(sub(2), &used);
-                if (used != sub(2).size()) throw std::invalid_argument("trailing");
-            } catch (const std::exception&) {
-                throw UsageError{"news remove ID (a number)"};
-            }
-            if (!store.removeNotice(id)) throw Refused{"no notice #" + std::to_string(id)};
-            out << "removed notice #" << id << "\n";
-            return 0;
-        }
-        if (what == "clear") {
-            a.allow({"bundle"});
-            a.words_exactly(2);
-            int64_t n = store.clearNotices(a.opt("bundle"));
-            out << "removed " << n << " notice(s)\n";
-            return 0;
-        }
-        if (what == "list") {
-            a.allow({});
-            a.words_exactly(2);
-            for (const auto& n : store.notices())
-                out << "#" << n.id << " " << n.bundle << " " << n.os << " " << (n.link ? *n.link : "-") << "\n"
-                    << "  ja: " << n.textJa << "\n  en: " << n.textEn << "\n";
-            return 0;
-        }
-        throw UsageError{"news add|remove|clear|list"};
-    }
-
-    if (cmd == "device") {
-        std::string what = sub(1);
-        if (what == "list") {
-            a.allow({});
-            a.words_exactly(2);
-            for (const auto& d : store.devices()) out << d.kind << " " << d.data << "\n";
-            return 0;
-        }
-        if (what != "add" && what != "remove") throw UsageError{"device add|remove|list"};
-        a.allow({"kind", "data"});
-        a.words_exactly(2);
-        std::string kind = a.need("kind");
-        std::string data = a.need("data");
-        if (kind == "iPadModel") {
-            if (!isStoreId(data) || data.size() > 64) throw Refused{"iPadModel data is a model name like iPad13"};
-        } else if (kind == "iPhoneSize") {
-            size_t comma = data.find(',');
-            auto digits = [](std::string_view s) {
-                return !s.empty() && s.size() <= 5 && s.find_first_not_of("0123456789") == std::string_view::npos;
-            };
-            if (comma == std::string::npos || !digits(std::string_view(data).substr(0, comma)) ||
-                !digits(std::string_view(data).substr(comma + 1)))
-                throw Refused{"iPhoneSize data is WIDTH,HEIGHT in pixels, like 1179,2556"};
-        } else {
-            throw UsageError{"--kind iPadModel|iPhoneSize"};
-        }
-        if (what == "add") {
-            out << (store.addDevice(kind, data) ? "added " : "already listed: ") << kind << " " << data << "\n";
-        } else {
-            if (!store.removeDevice(kind, data)) throw Refused{"not listed: " + kind + " " + logSafe(data)};
-            out << "removed " << kind << " " << data << "\n";
-        }
-        return 0;
-    }
-
-    if (cmd == "country") {
-        a.allow({});
-        a.words_exactly(2);
-        std::string code = sub(1);
-        if (code == "none") {
-            store.setCountry("");
-            out << "country: empty answer (the app falls back to its clock)\n";
-            return 0;
-        }
-        if (!isCountryCode(code)) throw Refused{"country is two capital letters like JP, or none"};
-        store.setCountry(code);
-        out << "country: " << code << "\n";
-        return 0;
-    }
-
-    if (cmd == "page") {
-        std::string what = sub(1);
-        if (what == "list") {
-            a.allow({});
-            a.words_exactly(2);
-            for (const auto& p : store.pages()) out << pageAddress(p) << "  \"" << p.title << "\"\n";
-            return 0;
-        }
-        if (what == "set") {
-            a.allow({"folder", "page", "lang", "title", "body", "body-file"});
-            a.words_exactly(2);
-            Page p;
-            p.folder = a.need("folder");
-            p.name = a.need("page");
-            p.lang = a.need("lang");
-            p.title = a.need("title");
-            if (!isPageName(p.folder) || !isPageName(p.name))
-                throw Refused{"folder and page may hold letters, digits, '_' and '-' only"};
-            if (p.lang != "ja" && p.lang != "en") throw UsageError{"--lang ja|en"};
-            checkText("title", p.title, kMaxTitleBytes);
-            auto body = a.opt("body");
-            auto file = a.opt("body-file");
-            if (body.has_value() == file.has_value()) throw UsageError{"give one of --body HTML or --body-file FILE"};
-            p.body = body ? *body : readFile(*file);
-            checkText("page body", p.body, kMaxPageBytes);
-            store.putPage(p);
-            out << "page " << pageAddress(p) << " set\n";
-            return 0;
-        }
-        if (what == "remove") {
-            a.allow({"folder", "page", "lang"});
-            a.words_exactly(2);
-            auto lang = a.opt("lang");
-            if (lang && *lang != "ja" && *lang != "en") throw UsageError{"--lang ja|en"};
-            int64_t n = store.removePage(a.need("folder"), a.need("page"), lang);
-            if (n == 0) throw Refused{"no such page"};
-            out << "removed " << n << " page(s)\n";
-            return 0;
-        }
-        throw UsageError{"page set|remove|list"};
-    }
-
+    if (!choices.empty()) throw UsageError{cmd + " " + choices};
     throw UsageError{"unknown subcommand " + logSafe(cmd)};
 }
 
