@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config git python3
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev libfontconfig-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libmicrohttpd-dev libpq-dev libsqlite3-dev zlib1g-dev libfontconfig-dev
   librsvg2-bin fonts-ipafont-gothic sox libsox-fmt-base pngquant
 )
 
@@ -17,6 +17,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xdotool x11-utils imagemagick
+  postgresql nginx curl
 )
 
 packages=("${run_packages[@]}")

@@ -1,7 +1,6 @@
 // The built program as scripts use it: start on port 0, read the port from
 // the first line, ask it something, stop it with SIGTERM.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,7 +44,7 @@ TEST(ServerBinary, ServesOnAChosenPortAndStopsOnSigterm) {
     ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+)\n)"))) << line;
     int port = std::stoi(m[1]);
 
-    httplib::Client client("127.0.0.1", port);
+    TestClient client("127.0.0.1", port);
     auto r = client.Get("/appli/ipcheck_v2.php");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "JP");

@@ -2,7 +2,6 @@
 #include "server/Embedded.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "ServerFixture.h"
 
@@ -18,7 +17,7 @@ TEST(EmbeddedServer, StartsOnAFreePortSeedsAndStopsAgain) {
     ASSERT_TRUE(server.start(db, &error)) << error;
     ASSERT_GT(server.port(), 0);
     {
-        httplib::Client client("127.0.0.1", server.port());
+        TestClient client("127.0.0.1", server.port());
         auto r = client.Get("/appli/ipcheck_v2.php");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->body, kSeedCountry);
@@ -32,7 +31,7 @@ TEST(EmbeddedServer, StartsOnAFreePortSeedsAndStopsAgain) {
     // The same file again: what the admin changed is kept, not reseeded.
     HalvernStore(db).setCountry("US");
     ASSERT_TRUE(server.start(db, nullptr));
-    httplib::Client client("127.0.0.1", server.port());
+    TestClient client("127.0.0.1", server.port());
     auto r = client.Get("/appli/ipcheck_v2.php");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "US");

@@ -219,7 +219,7 @@ TEST_F(ModesTest, AdminWritesWhileRequestsAreServed) {
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
-            httplib::Client c("127.0.0.1", port_);
+            TestClient c("127.0.0.1", port_);
             for (int i = 0; i < 40; ++i) {
                 auto r = c.Post(kDataPath, "Mode=Property&Bundle=" + kBundle, "application/x-www-form-urlencoded");
                 if (!r || r->status != 200 || !json::accept(r->body) || json::parse(r->body).size() != 2) ++bad;

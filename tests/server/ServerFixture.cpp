@@ -72,7 +72,7 @@ void ServerTest::SetUp() {
     port_ = server_->bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_->run(); });
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_ = std::make_unique<TestClient>("127.0.0.1", port_);
     client_->set_connection_timeout(5, 0);
     client_->set_read_timeout(10, 0);
 }
@@ -82,20 +82,20 @@ void ServerTest::TearDown() {
     if (thread_.joinable()) thread_.join();
 }
 
-httplib::Result ServerTest::post(const std::vector<std::pair<std::string, std::string>>& fields) {
+TestClient::Result ServerTest::post(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
         if (!body.empty()) body += '&';
-        body += httplib::detail::encode_query_param(name) + "=" + httplib::detail::encode_query_param(value);
+        body += TestClient::encode(name) + "=" + TestClient::encode(value);
     }
     return postRaw(body, "application/x-www-form-urlencoded");
 }
 
-httplib::Result ServerTest::postRaw(const std::string& body, const std::string& contentType) {
+TestClient::Result ServerTest::postRaw(const std::string& body, const std::string& contentType) {
     return client_->Post(kDataPath, body, contentType.c_str());
 }
 
-httplib::Result ServerTest::get(const std::string& path) { return client_->Get(path.c_str()); }
+TestClient::Result ServerTest::get(const std::string& path) { return client_->Get(path.c_str()); }
 
 int ServerTest::connectRaw() const {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

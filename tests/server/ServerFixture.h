@@ -3,9 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -16,6 +16,7 @@
 #include "Admin.h"
 #include "HalvernServer.h"
 #include "HalvernStore.h"
+#include "TestClient.h"
 #include "support/TempDir.h"
 
 namespace halvern::test {
@@ -63,9 +64,9 @@ protected:
     void TearDown() override;
 
     // Form POST to the data path, fields in the order given.
-    httplib::Result post(const std::vector<std::pair<std::string, std::string>>& fields);
-    httplib::Result postRaw(const std::string& body, const std::string& contentType);
-    httplib::Result get(const std::string& path);
+    TestClient::Result post(const std::vector<std::pair<std::string, std::string>>& fields);
+    TestClient::Result postRaw(const std::string& body, const std::string& contentType);
+    TestClient::Result get(const std::string& path);
 
     // Sends bytes as they are and returns the whole reply text; for requests
     // a well-behaved client library would refuse to produce.
@@ -100,7 +101,7 @@ protected:
     std::unique_ptr<HalvernServer> server_;
     std::thread thread_;
     int port_ = -1;
-    std::unique_ptr<httplib::Client> client_;
+    std::unique_ptr<TestClient> client_;
 };
 
 }  // namespace halvern::test

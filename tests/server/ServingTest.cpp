@@ -16,7 +16,7 @@ const std::string kBundle = kSeedBundle;
 
 // The four start-up requests on one kept-alive connection, as the game sends them.
 bool gameStartUp(int port) {
-    httplib::Client c("127.0.0.1", port);
+    TestClient c("127.0.0.1", port);
     c.set_keep_alive(true);
     c.set_connection_timeout(5, 0);
     c.set_read_timeout(5, 0);
@@ -272,8 +272,8 @@ TEST_F(SeveralServers, AnAdminChangeIsSeenByTheNextRequestToEach) {
     int otherPort = other.bind("127.0.0.1", 0);
     ASSERT_GT(otherPort, 0);
     std::thread t([&] { other.run(); });
-    httplib::Client a("127.0.0.1", port_), b("127.0.0.1", otherPort);
-    auto property = [&](httplib::Client& c) {
+    TestClient a("127.0.0.1", port_), b("127.0.0.1", otherPort);
+    auto property = [&](TestClient& c) {
         auto r = c.Post(kDataPath, "Mode=Property&Bundle=" + kBundle, "application/x-www-form-urlencoded");
         return r ? r->body : std::string("(no reply)");
     };
@@ -285,7 +285,7 @@ TEST_F(SeveralServers, AnAdminChangeIsSeenByTheNextRequestToEach) {
         EXPECT_NE(property(b).find(want + "\"}]"), std::string::npos) << state;
     }
     ASSERT_EQ(admin({"news", "add", "--en", "Both see it"}).status, 0);
-    auto news = [&](httplib::Client& c) {
+    auto news = [&](TestClient& c) {
         return c.Post(kDataPath, "Mode=Nortification&OS=iOS&Bundle=" + kBundle, "application/x-www-form-urlencoded")
             ->body;
     };

@@ -53,7 +53,7 @@ protected:
         ServerTest::SetUp();
     }
 
-    httplib::Result getWith(const std::string& path, httplib::Headers headers) {
+    TestClient::Result getWith(const std::string& path, TestHeaders headers) {
         return client_->Get(path.c_str(), headers);
     }
 

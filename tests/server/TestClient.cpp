@@ -1,0 +1,157 @@
+#include "TestClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+namespace halvern::test {
+
+namespace {
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+}  // namespace
+
+std::string TestReply::get_header_value(const std::string& name) const {
+    auto it = headers.find(lower(name));
+    return it == headers.end() ? std::string() : it->second;
+}
+
+bool TestReply::has_header(const std::string& name) const { return headers.count(lower(name)) > 0; }
+
+TestClient::~TestClient() { disconnect(); }
+
+std::string TestClient::encode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool TestClient::connect() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    if (inet_pton(AF_INET, host_.c_str(), &addr.sin_addr) != 1) return disconnect(), false;
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        pollfd p{fd_, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (errno != EINPROGRESS || ::poll(&p, 1, connectSeconds_ * 1000) != 1 ||
+            getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+            return disconnect(), false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    timeval tv{readSeconds_, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return true;
+}
+
+void TestClient::disconnect() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+TestClient::Result TestClient::Get(const std::string& path, const TestHeaders& headers) {
+    return exchange("GET", path, headers, nullptr);
+}
+
+TestClient::Result TestClient::Post(const std::string& path, const std::string& body, const std::string& contentType) {
+    return exchange("POST", path, {{"Content-Type", contentType}}, &body);
+}
+
+TestClient::Result TestClient::exchange(const std::string& method, const std::string& path,
+                                        const TestHeaders& headers, const std::string* body) {
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: " + host_ + ":" + std::to_string(port_) + "\r\n";
+    for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
+    if (body) request += "Content-Length: " + std::to_string(body->size()) + "\r\n";
+    if (!keepAlive_) request += "Connection: close\r\n";
+    request += "\r\n";
+    if (body) request += *body;
+
+    // A kept connection the server has closed meanwhile is opened again, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool reused = fd_ >= 0;
+        if (!reused && !connect()) return std::nullopt;
+        size_t sent = 0;
+        while (sent < request.size()) {
+            ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+        std::string in;
+        char buf[16384];
+        size_t headEnd = std::string::npos;
+        bool failed = false;
+        while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                failed = true;
+                break;
+            }
+            in.append(buf, static_cast<size_t>(n));
+        }
+        if (failed) {
+            disconnect();
+            // Only a reused connection that gave nothing back may be retried.
+            if (reused && in.empty()) continue;
+            return std::nullopt;
+        }
+        TestReply reply;
+        std::string head = in.substr(0, headEnd);
+        size_t lineEnd = head.find("\r\n");
+        std::string statusLine = head.substr(0, lineEnd);
+        if (statusLine.rfind("HTTP/1.", 0) != 0 || statusLine.size() < 12) return disconnect(), std::nullopt;
+        reply.status = std::atoi(statusLine.c_str() + 9);
+        size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+        while (pos < head.size()) {
+            size_t end = head.find("\r\n", pos);
+            if (end == std::string::npos) end = head.size();
+            std::string line = head.substr(pos, end - pos);
+            size_t colon = line.find(':');
+            if (colon != std::string::npos) {
+                size_t v = line.find_first_not_of(' ', colon + 1);
+                reply.headers.emplace(lower(line.substr(0, colon)), v == std::string::npos ? "" : line.substr(v));
+            }
+            pos = end + 2;
+        }
+        size_t length = 0;
+        if (method != "HEAD" && reply.status != 304 && reply.status != 204)
+            length = std::stoul(reply.get_header_value("content-length").empty() ? "0"
+                                                                                  : reply.get_header_value("content-length"));
+        reply.body = in.substr(headEnd + 4);
+        while (reply.body.size() < length) {
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return disconnect(), std::nullopt;
+            reply.body.append(buf, static_cast<size_t>(n));
+        }
+        reply.body.resize(length);
+        if (!keepAlive_ || lower(reply.get_header_value("connection")) == "close") disconnect();
+        return reply;
+    }
+    return std::nullopt;
+}
+
+}  // namespace halvern::test
