@@ -216,9 +216,8 @@ HttpReply HalvernServer::route(const HttpRequest& req, std::string& mode) {
             HttpReply r{301, kText, "", {{"Location", "/play/"}}};
             return r;
         }
-        StaticReply s = webRoot_->serve({req.method, path.substr(6), req.header("accept-encoding"),
-                                         req.header("if-none-match")});
-        return {s.status, s.contentType, std::move(s.body), std::move(s.headers)};
+        return webRoot_->serve({req.method, path.substr(6), req.header("accept-encoding"),
+                                req.header("if-none-match")});
     }
 
     if (isGet(req)) return {404, kHtml, notFoundDocument(), {}};

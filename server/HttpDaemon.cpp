@@ -12,17 +12,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "TextRules.h"
+
 namespace halvern {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -42,21 +37,6 @@ std::string addressText(const sockaddr* sa) {
 // Requests with a declared body this much over the limit are refused without reading it.
 constexpr size_t kDrainBodyBytes = 16u * 1024 * 1024;
 }  // namespace
-
-std::string decodePath(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-            hexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 struct HttpDaemon::RequestState {
     HttpRequest request;

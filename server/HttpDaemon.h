@@ -111,7 +111,4 @@ private:
     bool finished_ = false;
 };
 
-// Percent-decoding of an address path: '+' stays '+', a bad escape stays as it is.
-std::string decodePath(std::string_view s);
-
 }  // namespace halvern

@@ -12,12 +12,12 @@ int hexValue(char c) {
     return -1;
 }
 
-std::string decodeComponent(std::string_view s) {
+std::string decodeComponent(std::string_view s, bool plusIsSpace = true) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
-        if (c == '+') {
+        if (c == '+' && plusIsSpace) {
             out += ' ';
         } else if (c == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
                    hexValue(s[i + 2]) >= 0) {
@@ -39,6 +39,8 @@ bool allOf(std::string_view s, bool (*ok)(char)) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 }  // namespace
+
+std::string decodePath(std::string_view s) { return decodeComponent(s, false); }
 
 std::map<std::string, std::string> parseForm(std::string_view body) {
     std::map<std::string, std::string> fields;

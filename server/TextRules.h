@@ -14,6 +14,10 @@ namespace halvern {
 // throw. The first occurrence of a repeated name wins.
 std::map<std::string, std::string> parseForm(std::string_view body);
 
+// Decodes %XX in an address path; '+' stays '+'. The result may hold any
+// byte, NUL included.
+std::string decodePath(std::string_view s);
+
 bool isValidUtf8(std::string_view s);
 
 // Printable ASCII only, at most maxLen bytes, with anything else shown as

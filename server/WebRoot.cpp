@@ -76,8 +76,8 @@ bool readWhole(const std::string& path, std::string& out, struct stat& st) {
     return ok;
 }
 
-StaticReply plain(int status, const char* text) {
-    StaticReply r;
+HttpReply plain(int status, const char* text) {
+    HttpReply r;
     r.status = status;
     r.contentType = "text/plain; charset=utf-8";
     r.body = text;
@@ -213,9 +213,9 @@ std::string WebRoot::compressedFor(const std::string& path, int64_t size, int64_
     return gz;
 }
 
-StaticReply WebRoot::serve(const StaticRequest& request) {
+HttpReply WebRoot::serve(const StaticRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") {
-        StaticReply r = plain(405, "Error: use GET");
+        HttpReply r = plain(405, "Error: use GET");
         r.headers.emplace_back("Allow", "GET, HEAD");
         return r;
     }
@@ -249,7 +249,7 @@ StaticReply WebRoot::serve(const StaticRequest& request) {
     if (!readWhole(real, content, st)) return plain(404, "Error: not found");
     const int64_t mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 
-    StaticReply reply;
+    HttpReply reply;
     const std::string name = rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1);
     reply.contentType = contentTypeFor(name);
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "HttpDaemon.h"
+
 namespace halvern {
 
 struct StaticRequest {
@@ -19,13 +21,6 @@ struct StaticRequest {
     std::string ifNoneMatch;
 };
 
-struct StaticReply {
-    int status = 200;
-    std::string contentType;
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-};
-
 class WebRoot {
 public:
     // dir must exist; check ok() after construction.
@@ -33,7 +28,7 @@ public:
     bool ok() const { return !root_.empty(); }
     const std::string& dir() const { return root_; }
 
-    StaticReply serve(const StaticRequest& request);
+    HttpReply serve(const StaticRequest& request);
 
     // Exposed for tests.
     static std::string contentTypeFor(std::string_view fileName);

@@ -181,6 +181,33 @@ TEST(ServerBinary, AdminOnAMissingFileNeedsCreate) {
     EXPECT_TRUE(HalvernStore(db, HalvernStore::Open::MustExist).makerMaintenance());
 }
 
+// Two server processes on one database (SQLite here, PostgreSQL in the pg run):
+// an admin change through the command is seen by the next request to each.
+class SeveralServerProcesses : public ServerTest {};
+
+TEST_F(SeveralServerProcesses, AnAdminChangeIsSeenThroughEach) {
+    Served one, two;
+    serve(one, {"--port", "0", "--db", dbPath()});
+    serve(two, {"--port", "0", "--db", dbPath()});
+    ASSERT_GT(one.port, 0);
+    ASSERT_GT(two.port, 0);
+    TestClient a("127.0.0.1", one.port), b("127.0.0.1", two.port);
+    auto property = [&](TestClient& c) {
+        auto r = c.Post(kDataPath, "Mode=Property&Bundle=x", "application/x-www-form-urlencoded");
+        return r ? r->body : std::string("(no reply)");
+    };
+    EXPECT_EQ(property(a), R"([{"Bundle":"All","Maintenance":"false"}])");
+    EXPECT_EQ(property(b), property(a));
+    ASSERT_EQ(admin({"maintenance", "on"}).status, 0);
+    EXPECT_EQ(property(a), R"([{"Bundle":"All","Maintenance":"true"}])");
+    EXPECT_EQ(property(b), R"([{"Bundle":"All","Maintenance":"true"}])");
+    ASSERT_EQ(admin({"country", "US"}).status, 0);
+    EXPECT_EQ(b.Get("/appli/ipcheck_v2.php")->body, "US");
+    EXPECT_EQ(a.Get("/appli/ipcheck_v2.php")->body, "US");
+    EXPECT_EQ(one.terminate(), 0);
+    EXPECT_EQ(two.terminate(), 0);
+}
+
 TEST(ServerBinary, BadCommandLines) {
     for (const char* args : {"", "serve --port abc", "serve --port 70000", "serve --bogus 1", "launch"}) {
         std::string cmd = std::string(HALVERN_SERVER_BIN) + " " + args + " >/dev/null 2>&1";
