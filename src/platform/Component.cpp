@@ -1,9 +1,8 @@
 #include "platform/Component.h"
 
-#include <set>
-
 #include "platform/Log.h"
 #include "platform/Routine.h"
+#include "platform/Scheduler.h"
 #include "platform/World.h"
 
 namespace tr {
@@ -11,24 +10,19 @@ namespace tr {
 void Component::startRoutine(const std::string& name) {
     const ClassInfo::Method* m = info_ ? info_->method(name) : nullptr;
     if (!m || !m->routine) {
-        detail::logUnknownName(name, "unknown routine: " + name);
+        world().logUnknownName(name, "unknown routine: " + name);
         return;
     }
-    world().startRoutine(*this, m->routine(*this), name);
+    world().scheduler().start(*this, m->routine(*this), name);
 }
 
 void Component::startRoutine(Routine routine, std::string name) {
-    world().startRoutine(*this, std::move(routine), std::move(name));
+    world().scheduler().start(*this, std::move(routine), std::move(name));
 }
 
-void Component::invoke(const std::string& method, double seconds) { world().invoke(*this, method, seconds); }
+void Component::invoke(const std::string& method, double seconds) { world().scheduler().invoke(*this, method, seconds); }
 
-void Component::cancelInvoke() { world().cancelInvokes(*this); }
-
-void detail::logUnknownName(const std::string& name, const std::string& line) {
-    static std::set<std::string> logged;
-    if (logged.insert(name).second) logLine(line);
-}
+void Component::cancelInvoke() { world().scheduler().cancelInvokes(*this); }
 
 ClassRegistry& ClassRegistry::instance() {
     static ClassRegistry r;

@@ -49,6 +49,7 @@ public:
 private:
     friend class Object;
     friend class World;
+    friend class Scheduler;
     friend class TemplateLoader;
     Object* object_ = nullptr;
     const ClassInfo* info_ = nullptr;
@@ -74,11 +75,6 @@ private:
     ObjRef obj_;
     T* ptr_ = nullptr;
 };
-
-namespace detail {
-// Logs `line` the first time `name` is called and not found (a programming error: once is enough).
-void logUnknownName(const std::string& name, const std::string& line);
-}  // namespace detail
 
 // --- Class registry: factories, fields and methods by name -------------------------
 

@@ -86,6 +86,7 @@ public:
 
 private:
     friend class World;
+    friend class Scheduler;
     friend class ObjRef;
     friend class TemplateLoader;
     Component* attach(std::unique_ptr<Component> c);

@@ -38,24 +38,19 @@ Rect BoxCollider2D::worldBox() const {
     return {cx - w / 2, cy - h / 2, w, h};
 }
 
-namespace {
-// Weak handles: a world may go away without running OnDestroy.
-std::vector<CompRef<Camera>>& cameras() {
-    static std::vector<CompRef<Camera>> c;
-    return c;
-}
-}  // namespace
-
 void Camera::Awake() {
-    std::erase_if(cameras(), [](const CompRef<Camera>& c) { return !c; });
-    cameras().emplace_back(this);
+    auto& cs = world().cameras();
+    std::erase_if(cs, [](const CompRef<Camera>& c) { return !c; });
+    cs.emplace_back(this);
 }
 void Camera::OnDestroy() {
-    std::erase_if(cameras(), [this](const CompRef<Camera>& c) { return !c || c.get() == this; });
+    std::erase_if(world().cameras(), [this](const CompRef<Camera>& c) { return !c || c.get() == this; });
 }
 
 Camera* Camera::main() {
-    auto& cs = cameras();
+    World* w = World::current();
+    if (!w) return nullptr;
+    auto& cs = w->cameras();
     for (auto it = cs.rbegin(); it != cs.rend(); ++it)
         if (*it && (*it)->object().activeInHierarchy()) return it->get();
     return nullptr;

@@ -35,6 +35,7 @@ public:
     Color backgroundColor{0.1f, 0.1f, 0.1f, 1};
     void Awake() override;
     void OnDestroy() override;
+    // The most recently awoken active camera of the running world.
     static Camera* main();
     // Screen pixels (origin top-left) to world and back.
     Vec2 screenToWorld(float px, float py, int screenW, int screenH) const;

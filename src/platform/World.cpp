@@ -5,6 +5,7 @@
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
+#include "platform/Scheduler.h"
 #include "platform/Template.h"
 #include "platform/Touch.h"
 #include "platform/Tween.h"
@@ -13,7 +14,6 @@ namespace tr {
 
 namespace {
 World* gCurrent = nullptr;
-constexpr double kEps = 1e-9;
 }  // namespace
 
 namespace detail {
@@ -21,16 +21,14 @@ double routineNow() { return gCurrent ? gCurrent->time() : 0; }
 long long routineFrame() { return gCurrent ? gCurrent->frameCount() : 0; }
 }  // namespace detail
 
-World::World() : tweens_(std::make_unique<TweenSystem>(*this)) {
+World::World() : scheduler_(std::make_unique<Scheduler>(*this)), tweens_(std::make_unique<TweenSystem>(*this)) {
     previous_ = gCurrent;
     gCurrent = this;
     assets_ = std::make_shared<AssetStore>("");
 }
 
 World::~World() {
-    for (auto& r : routines_)
-        if (r.h) r.h.destroy();
-    routines_.clear();
+    scheduler_.reset();  // coroutine frames go before the components they belong to
     tweens_.reset();
     roots_.clear();
     if (gCurrent == this) gCurrent = previous_;
@@ -76,28 +74,25 @@ void World::activateTree(Object& root) {
     };
     walk(root);
     structureChanged_ = true;
-    std::vector<Component*> comps;
-    std::vector<std::weak_ptr<int>> tokens;
-    for (Object* o : all)
-        for (auto& c : o->components_) {
-            comps.push_back(c.get());
-            tokens.push_back(o->token_);
-            newComponents_.push_back(c.get());
-            trackUpdatable(*c);
-        }
-    awakeAndEnable(comps, tokens);
+    HookList list;
+    collectHooks(root, list, false);
+    for (Component* c : list.comps) {
+        newComponents_.push_back(c);
+        trackUpdatable(*c);
+    }
+    awakeAndEnable(list);
 }
 
-void World::awakeAndEnable(const std::vector<Component*>& comps, const std::vector<std::weak_ptr<int>>& tokens) {
+void World::awakeAndEnable(const HookList& list) {
     // A hook may destroy or deactivate what comes after it, so each step checks again.
-    for (size_t i = 0; i < comps.size(); ++i) {
-        Component* c = comps[i];
-        if (tokens[i].expired() || !c->object_->activeInHierarchy()) continue;
+    for (size_t i = 0; i < list.comps.size(); ++i) {
+        Component* c = list.comps[i];
+        if (list.gone(i) || !c->object_->activeInHierarchy()) continue;
         if (!c->awoken_) {
             c->awoken_ = true;
             c->Awake();
         }
-        if (tokens[i].expired() || !c->object_->activeInHierarchy()) continue;
+        if (list.gone(i) || !c->object_->activeInHierarchy()) continue;
         if (!c->enabledCalled_) {
             c->enabledCalled_ = true;
             c->OnEnable();
@@ -112,24 +107,25 @@ void World::trackUpdatable(Component& c) {
 void World::onComponentAdded(Component& c) {
     newComponents_.push_back(&c);
     trackUpdatable(c);
-    awakeAndEnable({&c}, {c.object_->token_});
+    awakeAndEnable(HookList{{&c}, {c.object_->token_}});
 }
 
-void World::collectComponents(Object& o, std::vector<Component*>& out, bool activeOnly) {
+void World::collectHooks(Object& o, HookList& out, bool activeOnly) {
     if (activeOnly && !o.activeInHierarchy()) return;
-    for (auto& c : o.components_) out.push_back(c.get());
-    for (auto& ch : o.children_) collectComponents(*ch, out, activeOnly);
+    for (auto& c : o.components_) {
+        out.comps.push_back(c.get());
+        out.tokens.push_back(o.token_);
+    }
+    for (auto& ch : o.children_) collectHooks(*ch, out, activeOnly);
 }
 
 void World::onActiveChanged(Object& obj, bool wasActive) {
     structureChanged_ = true;
     if (!wasActive) {
         // Became active: Awake (first time) and OnEnable, parents first.
-        std::vector<Component*> comps;
-        collectComponents(obj, comps, true);
-        std::vector<std::weak_ptr<int>> tokens;
-        for (auto* c : comps) tokens.push_back(c->object_->token_);
-        awakeAndEnable(comps, tokens);
+        HookList list;
+        collectHooks(obj, list, true);
+        awakeAndEnable(list);
     } else {
         deactivateHooks(obj);
     }
@@ -137,35 +133,16 @@ void World::onActiveChanged(Object& obj, bool wasActive) {
 
 void World::deactivateHooks(Object& obj) {
     // Routines of everything that is no longer active end here.
-    killRoutinesOf(obj, true);
-    std::vector<Component*> comps;
-    collectComponents(obj, comps, false);
-    std::vector<std::weak_ptr<int>> tokens;
-    for (auto* c : comps) tokens.push_back(c->object_->token_);
-    for (size_t i = 0; i < comps.size(); ++i) {
-        Component* c = comps[i];
-        if (tokens[i].expired()) continue;
+    scheduler_->endRoutinesOf(obj, true);
+    HookList list;
+    collectHooks(obj, list, false);
+    for (size_t i = 0; i < list.comps.size(); ++i) {
+        Component* c = list.comps[i];
+        if (list.gone(i)) continue;
         if (c->enabledCalled_ && !c->object_->activeInHierarchy()) {
             c->enabledCalled_ = false;
             c->OnDisable();
         }
-    }
-}
-
-void World::killRoutinesOf(Object& obj, bool onlyInactive) {
-    for (auto& r : routines_) {
-        if (r.dead || r.token.expired()) {
-            r.dead = true;
-            continue;
-        }
-        Object* o = r.owner->object_;
-        bool inside = false;
-        for (Object* p = o; p; p = p->parent_)
-            if (p == &obj) {
-                inside = true;
-                break;
-            }
-        if (inside && (!onlyInactive || !o->activeInHierarchy())) r.dead = true;
     }
 }
 
@@ -178,7 +155,7 @@ void World::destroy(Object* obj) {
     };
     mark(*obj);
     if (was && obj->hooksLive_) deactivateHooks(*obj);
-    killRoutinesOf(*obj, false);
+    scheduler_->endRoutinesOf(*obj, false);
     pendingDestroy_.emplace_back(obj);
     structureChanged_ = true;
 }
@@ -200,13 +177,7 @@ void World::runDestroys() {
         if (o->hooksLive_) destroyHooks(*o, done);
     }
     // Coroutine frames go before the components they belong to.
-    for (auto& r : routines_)
-        if (r.dead && r.h && (int)(&r - routines_.data()) != runningRoutine_) {
-            r.h.destroy();
-            r.h = {};
-        }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineRec& r) { return !r.h; }),
-                    routines_.end());
+    scheduler_->freeEnded();
     auto pending = std::move(pendingDestroy_);
     pendingDestroy_.clear();
     for (auto& ref : pending) {
@@ -222,9 +193,9 @@ void World::runDestroys() {
             for (auto& c : x.children_) unindex(*c);
         };
         unindex(*o);
-        std::vector<Component*> dying;
-        collectComponents(*o, dying, false);
-        std::set<Component*> dyingSet(dying.begin(), dying.end());
+        HookList dying;
+        collectHooks(*o, dying, false);
+        std::set<Component*> dyingSet(dying.comps.begin(), dying.comps.end());
         newComponents_.erase(std::remove_if(newComponents_.begin(), newComponents_.end(),
                                             [&](Component* c) { return dyingSet.count(c) > 0; }),
                              newComponents_.end());
@@ -283,24 +254,13 @@ std::string_view lastPart(std::string_view p) {
 }
 }  // namespace
 
-Object* World::find(std::string_view nameOrPath) const {
+Object* World::find(std::string_view nameOrPath, Pick pick) const {
     auto range = byName_.equal_range(std::string(lastPart(nameOrPath)));
     Object* best = nullptr;
     for (auto it = range.first; it != range.second; ++it) {
         Object* o = it->second;
         if (!o->activeInHierarchy() || !pathEndsWith(*o, nameOrPath)) continue;
-        if (!best || o->serial_ < best->serial_) best = o;
-    }
-    return best;
-}
-
-Object* World::findLatest(std::string_view nameOrPath) const {
-    auto range = byName_.equal_range(std::string(lastPart(nameOrPath)));
-    Object* best = nullptr;
-    for (auto it = range.first; it != range.second; ++it) {
-        Object* o = it->second;
-        if (!o->activeInHierarchy() || !pathEndsWith(*o, nameOrPath)) continue;
-        if (!best || o->serial_ > best->serial_) best = o;
+        if (!best || (pick == Pick::First ? o->serial_ < best->serial_ : o->serial_ > best->serial_)) best = o;
     }
     return best;
 }
@@ -316,7 +276,7 @@ void World::forEachObject(const std::function<void(Object&)>& fn, bool includeIn
 
 // --- calls by name -----------------------------------------------------------------
 
-void World::callMethod(Object* obj, const std::string& method, int kind, float f, const std::string& s) {
+void World::callMethod(Object* obj, const std::string& method, ArgKind kind, float f, const std::string& s) {
     if (!obj) return;
     ObjRef keep(obj);
     bool found = false;
@@ -326,10 +286,10 @@ void World::callMethod(Object* obj, const std::string& method, int kind, float f
         if (!keep) return;
         const ClassInfo::Method* m = c->info_ ? c->info_->method(method) : nullptr;
         if (!m) continue;
-        if (kind == 1 && m->floatArg) {
+        if (kind == ArgKind::Float && m->floatArg) {
             found = true;
             m->floatArg(*c, f);
-        } else if (kind == 2 && m->stringArg) {
+        } else if (kind == ArgKind::String && m->stringArg) {
             found = true;
             m->stringArg(*c, s);
         } else if (m->noArg) {
@@ -337,115 +297,25 @@ void World::callMethod(Object* obj, const std::string& method, int kind, float f
             m->noArg(*c);
         } else if (m->routine) {
             found = true;
-            startRoutine(*c, m->routine(*c), method);
+            scheduler_->start(*c, m->routine(*c), method);
         }
     }
-    if (!found) detail::logUnknownName(method, "no method named " + method + " on " + obj->path());
+    if (!found) logUnknownName(method, "no method named " + method + " on " + obj->path());
 }
 
-void World::sendMessage(Object* obj, const std::string& method) { callMethod(obj, method, 0, 0, {}); }
-void World::sendMessage(Object* obj, const std::string& method, float value) { callMethod(obj, method, 1, value, {}); }
+void World::sendMessage(Object* obj, const std::string& method) { callMethod(obj, method, ArgKind::None, 0, {}); }
+void World::sendMessage(Object* obj, const std::string& method, float value) {
+    callMethod(obj, method, ArgKind::Float, value, {});
+}
 void World::sendMessage(Object* obj, const std::string& method, const std::string& value) {
-    callMethod(obj, method, 2, 0, value);
+    callMethod(obj, method, ArgKind::String, 0, value);
 }
 
-// --- routines and delayed calls ---------------------------------------------------
-
-void World::startRoutine(Component& owner, Routine r, std::string name) {
-    if (!r.valid()) return;
-    RoutineRec rec{r.release(), &owner, owner.object_->token_, std::move(name)};
-    if (!owner.object_->activeInHierarchy()) {
-        // A routine can't start on an inactive object.
-        rec.h.destroy();
-        return;
-    }
-    routines_.push_back(std::move(rec));
-    resume(routines_.back());
+void World::logUnknownName(const std::string& name, const std::string& line) {
+    if (unknownLogged_.insert(name).second) logLine(line);
 }
 
-void World::resume(RoutineRec& rec) {
-    int index = static_cast<int>(&rec - routines_.data());
-    Routine::Handle h = rec.h;
-    int saved = runningRoutine_;
-    runningRoutine_ = index;
-    h.promise().wait = WaitKind::None;
-    h.resume();
-    runningRoutine_ = saved;
-    if (h.done()) routines_[index].dead = true;
-}
-
-void World::resumeRoutines(bool endPhase) {
-    size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (routines_[i].dead) continue;
-        if (routines_[i].token.expired()) {
-            routines_[i].dead = true;
-            continue;
-        }
-        auto& p = routines_[i].h.promise();
-        bool due = false;
-        if (endPhase) {
-            due = p.wait == WaitKind::EndOfFrame;
-        } else {
-            switch (p.wait) {
-                case WaitKind::Seconds: due = frame_ > p.waitFrame && time_ + kEps >= p.wakeTime; break;
-                case WaitKind::NextFrame: due = frame_ > p.waitFrame; break;
-                case WaitKind::Until: due = frame_ > p.waitFrame && (!p.until || p.until()); break;
-                default: break;
-            }
-        }
-        if (due && !routines_[i].dead) resume(routines_[i]);
-    }
-    for (auto& r : routines_)
-        if (r.dead && r.h) {
-            r.h.destroy();
-            r.h = {};
-        }
-    if (runningRoutine_ < 0)
-        routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineRec& r) { return !r.h; }),
-                        routines_.end());
-}
-
-void World::invoke(Component& owner, std::string method, double seconds) {
-    invokes_.push_back({&owner, owner.object_->token_, std::move(method), time_ + seconds, frame_});
-}
-
-void World::cancelInvokes(Component& owner) {
-    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [&](const InvokeRec& r) { return r.owner == &owner; }),
-                   invokes_.end());
-}
-
-void World::runInvokes() {
-    std::vector<InvokeRec> due;
-    for (auto it = invokes_.begin(); it != invokes_.end();) {
-        if (it->token.expired() || it->owner->object_->destroyPending_) {
-            it = invokes_.erase(it);
-        } else if (frame_ > it->frame && time_ + kEps >= it->due) {
-            due.push_back(*it);
-            it = invokes_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    std::stable_sort(due.begin(), due.end(), [](const InvokeRec& a, const InvokeRec& b) { return a.due < b.due; });
-    for (auto& r : due) {
-        if (r.token.expired() || r.owner->object_->destroyPending_) continue;
-        const ClassInfo::Method* m = r.owner->info_ ? r.owner->info_->method(r.method) : nullptr;
-        if (m && m->noArg)
-            m->noArg(*r.owner);
-        else if (m && m->routine)
-            startRoutine(*r.owner, m->routine(*r.owner), r.method);
-        else
-            detail::logUnknownName(r.method, "no method named " + r.method + " to invoke on " + r.owner->object_->path());
-    }
-}
-
-std::vector<std::string> World::liveRoutineNames() const {
-    std::vector<std::string> out;
-    for (auto& r : routines_)
-        if (!r.dead && !r.token.expired()) out.push_back(r.owner->object_->path() + ": " + r.name);
-    return out;
-}
+std::vector<std::string> World::liveRoutineNames() const { return scheduler_->liveRoutineNames(); }
 
 // --- frames --------------------------------------------------------------------------
 
@@ -503,32 +373,26 @@ void World::frame(double realDelta) {
     deliverInput();
     runStarts();
     runUpdates();
-    resumeRoutines(false);
-    runInvokes();
+    scheduler_->resumeDue(false);
+    scheduler_->runInvokes();
     tweens_->advance(dt_);
-    resumeRoutines(true);
+    scheduler_->resumeDue(true);
     runDestroys();
     for (auto& h : endHooks_) h();
 }
 
 void World::runFor(double seconds) {
-    double end = time_ + seconds - kEps;
+    double end = time_ + seconds - Scheduler::kTimeEpsilon;
     while (time_ < end && !quit_) frame(step_);
 }
 
 void World::quit() {
     if (quit_) return;
     quit_ = true;
-    std::vector<Component*> comps;
-    std::vector<std::weak_ptr<int>> tokens;
-    forEachObject([&](Object& o) {
-        for (auto& c : o.components_) {
-            comps.push_back(c.get());
-            tokens.push_back(o.token_);
-        }
-    });
-    for (size_t i = 0; i < comps.size(); ++i)
-        if (!tokens[i].expired()) comps[i]->OnApplicationQuit();
+    HookList list;
+    for (auto& r : roots_) collectHooks(*r, list, false);
+    for (size_t i = 0; i < list.comps.size(); ++i)
+        if (!list.gone(i)) list.comps[i]->OnApplicationQuit();
 }
 
 }  // namespace tr

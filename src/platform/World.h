@@ -1,4 +1,5 @@
-// The world: every live object, the clock, and the frame loop.
+// The world: every live object, the clock, and the frame loop. Routines and delayed calls
+// are its Scheduler's, tweens its TweenSystem's.
 //
 // One frame, in this order: deliver queued taps; Start of new components; Update;
 // resume due routines and delayed calls; advance tweens; resume end-of-frame waits;
@@ -16,12 +17,13 @@
 
 #include "platform/Component.h"
 #include "platform/Object.h"
-#include "platform/Routine.h"
 #include "platform/Touch.h"
 
 namespace tr {
 
 class AssetStore;
+class Camera;
+class Scheduler;
 class TweenSystem;
 
 class World {
@@ -43,10 +45,11 @@ public:
     // Deactivates at once; OnDestroy and freeing happen at the end of the frame.
     void destroy(Object* obj);
     void destroy(const ObjRef& obj) { destroy(obj.get()); }
-    // The first active object with this name (or path "A/B" ending in it), in scene order.
-    Object* find(std::string_view nameOrPath) const;
-    // The most recently created active object with this name or path suffix.
-    Object* findLatest(std::string_view nameOrPath) const;
+    // Of the active objects with this name (or path "A/B" ending in it), the first created,
+    // or the most recently created.
+    enum class Pick { First, Latest };
+    Object* find(std::string_view nameOrPath, Pick pick = Pick::First) const;
+    Object* findLatest(std::string_view nameOrPath) const { return find(nameOrPath, Pick::Latest); }
     const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
     // Depth-first, scene order.
     void forEachObject(const std::function<void(Object&)>& fn, bool includeInactive = true) const;
@@ -56,6 +59,9 @@ public:
     void sendMessage(Object* obj, const std::string& method);
     void sendMessage(Object* obj, const std::string& method, float value);
     void sendMessage(Object* obj, const std::string& method, const std::string& value);
+    // Logs `line` the first time `name` is called and not found in this world (a
+    // programming error: once is enough).
+    void logUnknownName(const std::string& name, const std::string& line);
 
     // --- time -----------------------------------------------------------------------
     double time() const { return time_; }
@@ -99,6 +105,9 @@ public:
     AssetStore& assets() { return *assets_; }
     void setAssets(std::shared_ptr<AssetStore> a) { assets_ = std::move(a); }
     TweenSystem& tweens() { return *tweens_; }
+    Scheduler& scheduler() { return *scheduler_; }
+    // The cameras awoken in this world, oldest first (Camera::main reads it).
+    std::vector<CompRef<Camera>>& cameras() { return cameras_; }
     // Runs after deferred destroys each frame (the preference flush hangs here).
     void addEndOfFrameHook(std::function<void()> fn) { endHooks_.push_back(std::move(fn)); }
     // Names of live routines, for finding what hangs.
@@ -106,10 +115,6 @@ public:
     // Something visible was created, destroyed or re-activated this frame.
     bool structureChanged() const { return structureChanged_; }
 
-    // Used by Component.
-    void startRoutine(Component& owner, Routine r, std::string name);
-    void invoke(Component& owner, std::string method, double seconds);
-    void cancelInvokes(Component& owner);
     // Used by Object.
     void onActiveChanged(Object& obj, bool wasActive);
     void onComponentAdded(Component& c);
@@ -121,20 +126,6 @@ public:
     void activateTree(Object& root);
 
 private:
-    struct RoutineRec {
-        Routine::Handle h;
-        Component* owner;
-        std::weak_ptr<int> token;
-        std::string name;
-        bool dead = false;
-    };
-    struct InvokeRec {
-        Component* owner;
-        std::weak_ptr<int> token;
-        std::string method;
-        double due;
-        long long frame;
-    };
     struct Touch {
         bool press;
         float x, y;
@@ -144,21 +135,24 @@ private:
     void deliverTap(float px, float py, float rx, float ry);
     void runStarts();
     void runUpdates();
-    void resumeRoutines(bool endOfFrame);
-    void runInvokes();
     void runDestroys();
-    void killRoutinesOf(Object& obj, bool onlyInactive);
-    void resume(RoutineRec& r);
-    void callMethod(Object* obj, const std::string& method, int kind, float f, const std::string& s);
-    void collectComponents(Object& o, std::vector<Component*>& out, bool activeOnly);
+    enum class ArgKind { None, Float, String };
+    void callMethod(Object* obj, const std::string& method, ArgKind kind, float f, const std::string& s);
+    // Components gathered for a pass of hooks, each with its object's token: a hook may
+    // destroy what comes after it.
+    struct HookList {
+        std::vector<Component*> comps;
+        std::vector<std::weak_ptr<int>> tokens;
+        bool gone(size_t i) const { return tokens[i].expired(); }
+    };
+    // The components of o and everything below it, parents first.
+    static void collectHooks(Object& o, HookList& out, bool activeOnly);
     void deactivateHooks(Object& o);
-    void awakeAndEnable(const std::vector<Component*>& comps, const std::vector<std::weak_ptr<int>>& tokens);
+    void awakeAndEnable(const HookList& list);
     void destroyHooks(Object& o, std::set<Object*>& done);
 
     std::vector<std::unique_ptr<Object>> roots_;
     std::unordered_multimap<std::string, Object*> byName_;
-    std::vector<RoutineRec> routines_;
-    std::vector<InvokeRec> invokes_;
     std::vector<Touch> touches_;
     HitResult pressed_;  // what the finger went down on, until it comes up
     bool down_ = false;
@@ -169,7 +163,10 @@ private:
     std::vector<Component*> updatables_;
     void trackUpdatable(Component& c);
     std::shared_ptr<AssetStore> assets_;
+    std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<TweenSystem> tweens_;
+    std::vector<CompRef<Camera>> cameras_;
+    std::set<std::string> unknownLogged_;
     double time_ = 0, dt_ = 0, step_ = 1.0 / 60;
     long long frame_ = 0;
     double virtualBase_ = 0;
@@ -178,7 +175,6 @@ private:
     bool virtual_ = false, quit_ = false, backQueued_ = false, backThisFrame_ = false;
     bool structureChanged_ = true;
     int screenW_ = 1080, screenH_ = 1920;
-    int runningRoutine_ = -1;
     World* previous_ = nullptr;
 };
 
