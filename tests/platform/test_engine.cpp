@@ -499,6 +499,48 @@ TEST_F(EngineTest, StartWaitsForTheFirstActiveFrameOfALaterActivation) {
     EXPECT_EQ(events, (std::vector<std::string>{"l:OnEnable", "l:Start"}));
 }
 
+// Destroys `target` from its Update in frame `atFrame`, or from a delayed call.
+class Destroyer : public Component {
+public:
+    ObjRef target;
+    long long atFrame = -1;
+    void Update() override {
+        if (world().frameCount() == atFrame) world().destroy(target);
+    }
+    void DestroyTarget() { world().destroy(target); }
+};
+TR_COMPONENT(Destroyer) { c.method("DestroyTarget", &Destroyer::DestroyTarget); }
+
+class Pinged : public Component {
+public:
+    void Ping() { events.push_back("ping"); }
+};
+TR_COMPONENT(Pinged) { c.method("Ping", &Pinged::Ping); }
+
+TEST_F(EngineTest, ADelayedCallDueInTheFrameItsObjectIsDestroyedDoesNotRun) {
+    enum How { Kept, ByUpdate, ByAnEarlierDelayedCall };
+    for (How how : {Kept, ByUpdate, ByAnEarlierDelayedCall}) {
+        SCOPED_TRACE(how);
+        events.clear();
+        ObjRef target(world.createObject("Target"));
+        target->addComponent<Pinged>()->invoke("Ping", 0.5);  // due 30 frames on
+        auto* d = world.createObject("Destroyer")->addComponent<Destroyer>();
+        d->target = target;
+        if (how == ByUpdate) d->atFrame = world.frameCount() + 30;
+        if (how == ByAnEarlierDelayedCall) d->invoke("DestroyTarget", 0.49);  // due in the same frame, first
+        world.runFor(29.0 / 60);
+        EXPECT_TRUE(events.empty());
+        world.frame();
+        EXPECT_EQ(events, how == Kept ? std::vector<std::string>{"ping"} : std::vector<std::string>{});
+        EXPECT_EQ(bool(target), how == Kept);
+        world.runFor(1.0);
+        EXPECT_EQ(events.size(), how == Kept ? 1u : 0u);
+        world.destroy(target);
+        world.destroy(&d->object());
+        world.frame();
+    }
+}
+
 TEST_F(EngineTest, UnknownNamesAreLoggedOnceWhereverTheyAreCalled) {
     Object* obj = world.createObject("T");
     auto* t = obj->addComponent<Timed>();

@@ -57,6 +57,14 @@ TEST(HttpRequest, AnErrorStatusIsNeverOk) {
     EXPECT_EQ(r.text(), "gone");
     r.finish(200, "late", "");  // only the first completion counts
     EXPECT_EQ(r.status(), 404);
+
+    // Exactly the 2xx answers succeed.
+    for (long status : {100L, 199L, 200L, 204L, 299L, 300L, 304L, 500L}) {
+        HttpRequest s("GET", "http://x/");
+        s.finish(status, "body", "");
+        EXPECT_EQ(s.ok(), status >= 200 && status <= 299) << status;
+        EXPECT_EQ(s.error().empty(), s.ok()) << status;
+    }
 }
 
 class Http : public ::testing::Test {

@@ -176,6 +176,15 @@ TEST_F(ScriptRun, TapsWithoutAWaitAreOneBurst) {
     EXPECT_EQ(e[0].frame, 7) << "the burst lands in the first frame of the next wait";
 }
 
+TEST_F(ScriptRun, AWaitOfNothingStillRunsTheFrameOfTheBurstBeforeIt) {
+    ASSERT_EQ(run("tap A\nwait 0\ntap B\nwait 0\nwait 0\n"), 0);
+    auto& e = ScriptProbe::events();
+    ASSERT_EQ(what(), (std::vector<std::string>{"tap A", "tap B", "quit"}));
+    EXPECT_EQ(e[0].frame, 1);
+    EXPECT_EQ(e[1].frame, 2) << "the second tap is a burst of its own";
+    EXPECT_EQ(app->world().frameCount(), 2) << "a wait of nothing with no taps before it runs no frame";
+}
+
 TEST_F(ScriptRun, ShotAndTheEndRunTheFrameOfAWaitingBurst) {
     std::string shot = out + "/s.png";
     ASSERT_EQ(run("tap A\nshot " + shot + "\ntap B\n"), 0);

@@ -252,6 +252,29 @@ TEST_F(ServiceTest, HttpErrorAndTimeOutCountAsNoNetwork) {
     EXPECT_EQ(httpErrors, 1);
 }
 
+struct ErrorStatusCase {
+    const char* mode;
+    const char* body;  // what the step accepts with 200
+    int status;
+};
+class ErrorStatusTest : public ServiceTest, public ::testing::WithParamInterface<ErrorStatusCase> {};
+
+TEST_P(ErrorStatusTest, FailsTheStepWhateverTheBodySays) {
+    const ErrorStatusCase& c = GetParam();
+    service.set(c.mode, c.body, c.status);
+    Halvern& h = boot();
+    ASSERT_TRUE(runSequence());
+    EXPECT_EQ(shownAlert(), "network");
+    EXPECT_TRUE(h.NonNetworkFlag);
+    EXPECT_EQ(h.processContinueCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ErrorStatusTest,
+                         ::testing::Values(ErrorStatusCase{"CommonInfo", "[]", 404},
+                                           ErrorStatusCase{"Property", kPropertyOk, 500},
+                                           ErrorStatusCase{"Nortification", "null", 503}),
+                         [](const auto& info) { return std::string(info.param.mode); });
+
 TEST_F(ServiceTest, ErrorInTheBodyIsAFailure) {
     service.set("Property", "Error: no such bundle");
     boot();
