@@ -133,7 +133,9 @@ TEST(DataMngLoad, DamagedRecordsKeepWhatTheyStillShow) {
         EXPECT_EQ(d.prefs.getString("recOpenPoint2"), c.text) << "the record is not written over";
         EXPECT_EQ(d.prefs.getInt("recOpenCnt2", -1), 63) << "the count is not written over";
         ASSERT_EQ(d.log.lines.size(), c.damaged ? 1u : 0u);
-        if (c.damaged) EXPECT_NE(d.log.lines[0].find("recOpenPoint2"), std::string::npos) << d.log.lines[0];
+        if (c.damaged) {
+            EXPECT_NE(d.log.lines[0].find("recOpenPoint2"), std::string::npos) << d.log.lines[0];
+        }
         EXPECT_EQ(DataMng::openPoint[4], ones) << "other stages untouched";
         EXPECT_EQ(d.prefs.getInt("recOpenCnt4"), 64);
     }
