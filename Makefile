@@ -4,11 +4,13 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8766
 JOBS       ?= $(shell nproc)
 PORT       ?= 8765
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-test build run test test-asan fuzz bench screenshots clean
+.PHONY: all deps deps-test build run test test-asan web web-build run-web fuzz bench screenshots clean
 
 all: build
 
@@ -32,7 +34,22 @@ run: build
 test: deps-test $(BUILD)/build.ninja
 	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || cmake -S . -B $(BUILD)
 	ninja -C $(BUILD) -j $(JOBS)
+	@$(MAKE) --no-print-directory web-build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+
+# The browser build: the game as wasm32-wasi with the page and its host, laid out under
+# $(WEB_BUILD)/www as the server serves it. The pictures and sounds are those of $(BUILD).
+web: deps-test $(BUILD)/build.ninja web-build
+
+web-build:
+	ninja -C $(BUILD) -j $(JOBS) tr_assets halvern-server
+	@[ -f $(WEB_BUILD)/build.ninja ] || cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/wasm32-wasi.cmake) -DTR_ASSETS_FROM=$(abspath $(BUILD)) $(CMAKE_ARGS)
+	ninja -C $(WEB_BUILD) -j $(JOBS)
+
+# Builds the browser game, serves it with halvern-server on loopback and prints the address.
+run-web: web
+	@bash scripts/run-web.sh $(BUILD) $(WEB_BUILD) $(WEB_PORT)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer. The pictures and
 # sounds are those of $(BUILD) (made there if missing), not made a second time.
@@ -60,4 +77,4 @@ screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

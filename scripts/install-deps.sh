@@ -18,6 +18,9 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xdotool x11-utils imagemagick
   postgresql nginx curl
+  # The browser build (wasm32-wasi with Debian's clang) and its tests in headless Chromium.
+  clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
+  chromium
 )
 
 packages=("${run_packages[@]}")

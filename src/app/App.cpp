@@ -189,8 +189,10 @@ void App::frame() {
     World& w = *d_->world;
     HttpClient* http = d_->http.get();
     http->poll();
+#ifndef __wasi__
     // Headless time is virtual, but a loopback server answers in real time: while
     // requests are under way a step lasts up to one real step, as it would on a phone.
+    // (The browser has no threads to wait in, and runs on real time anyway.)
     if (w.virtualClock() && http->pending() > 0) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(w.step());
         while (http->pending() > 0 && std::chrono::steady_clock::now() < until) {
@@ -198,9 +200,16 @@ void App::frame() {
             http->poll();
         }
     }
+#endif
     inputPending_ = false;
     w.frame(w.virtualClock() ? w.step() : lastRealDelta_);
     if (d_->services.quitRequested && !w.quitRequested()) w.quit();
+}
+
+void App::frameAfter(double seconds) {
+    // A stall (a dragged window, a debugger, a hidden tab) must not fast-forward the game.
+    lastRealDelta_ = std::clamp(seconds, 0.0, 0.25);
+    frame();
 }
 
 void App::run(double seconds) {

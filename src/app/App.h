@@ -49,6 +49,8 @@ public:
     // --- driving -----------------------------------------------------------------
     // One frame: network poll, then the world's frame (a fixed step headless).
     void frame();
+    // One frame after `seconds` of real time (a stall counts as at most a quarter second).
+    void frameAfter(double seconds);
     // Frames for `seconds` of world time; stops early when the app quits.
     void run(double seconds);
     // Where a tap on the object lands: the centre of its collider through the main camera,

@@ -1,0 +1,66 @@
+# The browser build (configured with cmake/wasm32-wasi.cmake): the whole game as one wasm
+# module, the page and its JS host from web/, and the assets of a native build folder
+# (TR_ASSETS_FROM), all laid out under ${CMAKE_BINARY_DIR}/www as the server serves them.
+
+set(TR_ASSETS_FROM "" CACHE PATH "Native build folder whose built assets the page serves")
+if(NOT TR_ASSETS_FROM OR NOT EXISTS ${TR_ASSETS_FROM}/assets/scenes/Boot.json)
+  message(FATAL_ERROR "the browser build needs TR_ASSETS_FROM, a native build folder with built assets "
+                      "(ninja -C build tr_assets); make web does this")
+endif()
+get_filename_component(TR_ASSETS_FROM ${TR_ASSETS_FROM} ABSOLUTE)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_file(TR_WEB_FONT ipagp.ttf PATHS /usr/share/fonts/opentype/ipafont-gothic NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TR_WEB_FONT)
+  message(FATAL_ERROR "the IPA P Gothic font is missing: install the Debian package fonts-ipafont-gothic")
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -fno-exceptions)
+add_compile_definitions(JSON_NOEXCEPTION)
+
+set(web_srcs "")
+foreach(dir src/platform src/platform/web src/game src/progress src/screens src/sharing src/service src/app
+            src/app/web)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(APPEND web_srcs ${srcs})
+endforeach()
+# The desktop's entry and its SDL part stay out.
+list(FILTER web_srcs EXCLUDE REGEX ".*/src/app/(main|AppDesktop)\\.cpp$")
+
+add_executable(tamble-reversi ${web_srcs})
+target_include_directories(tamble-reversi PRIVATE ${CMAKE_SOURCE_DIR}/src)
+# A reactor: the page calls the exported functions; a larger stack for template loading.
+target_link_options(tamble-reversi PRIVATE -mexec-model=reactor -Wl,-z,stack-size=1048576 -Wl,--strip-debug)
+
+set(WWW ${CMAKE_BINARY_DIR}/www)
+file(GLOB_RECURSE web_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*)
+set(www_outputs "")
+foreach(f ${web_files})
+  add_custom_command(OUTPUT ${WWW}/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${f} ${WWW}/${f}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${f} VERBATIM)
+  list(APPEND www_outputs ${WWW}/${f})
+endforeach()
+
+# The served assets, the settings, the font and the start-up bundle (templates, settings and
+# the picture headers the engine reads, in one file).
+add_custom_command(OUTPUT ${WWW}/bundle.json
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/web_bundle.py --assets ${TR_ASSETS_FROM}/assets
+          --config ${TR_ASSETS_FROM}/config/app.json --font ${TR_WEB_FONT} --out ${WWW}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_bundle.py ${TR_ASSETS_FROM}/assets/scenes/Boot.json
+          ${TR_ASSETS_FROM}/config/app.json
+  COMMENT "Laying out the served assets" VERBATIM)
+list(APPEND www_outputs ${WWW}/bundle.json)
+
+# The home-screen icons: the white stone on the board's green.
+find_program(TR_RSVG_CONVERT rsvg-convert REQUIRED)
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${WWW}/icon-${size}.png
+    COMMAND ${TR_RSVG_CONVERT} --width=${size} --height=${size} "--background-color=#3d6b2e" --format=png
+            --output=${WWW}/icon-${size}.png ${CMAKE_SOURCE_DIR}/assets/art/board/stone_white.svg
+    DEPENDS ${CMAKE_SOURCE_DIR}/assets/art/board/stone_white.svg VERBATIM)
+  list(APPEND www_outputs ${WWW}/icon-${size}.png)
+endforeach()
+
+add_custom_command(TARGET tamble-reversi POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tamble-reversi> ${WWW}/tamble-reversi.wasm VERBATIM)
+add_custom_target(tr_www ALL DEPENDS ${www_outputs})

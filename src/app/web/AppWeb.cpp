@@ -1,0 +1,133 @@
+// The browser's part of App: fetch, Web Audio, the page's canvas and outside-the-app calls,
+// and the functions the page's host calls (boot, one frame, pointer and back key).
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppImpl.h"
+#include "platform/Log.h"
+#include "platform/web/WebAudio.h"
+#include "platform/web/WebHttp.h"
+#include "platform/web/WebImports.h"
+#include "platform/web/WebOutside.h"
+#include "platform/web/WebRenderer.h"
+
+namespace tr {
+
+namespace {
+WebRenderer& pageRenderer() {
+    static WebRenderer r;
+    return r;
+}
+std::unique_ptr<App>& theApp() {
+    static std::unique_ptr<App> a;
+    return a;
+}
+}  // namespace
+
+// The page passes --language from navigator.languages; without it, English.
+std::string systemLanguage() { return "en"; }
+// The page passes --screen with the canvas's device pixels; this is only the fallback.
+void defaultScreenSize(int& w, int& h) { w = 1080, h = 1920; }
+std::unique_ptr<Screenshooter> makeScreenshooter(World& world) {
+    return std::make_unique<WebScreenshooter>(world, pageRenderer());
+}
+
+void App::setUpBackends() {
+    Impl& d = *d_;
+    d.http = std::make_unique<WebHttpClient>();
+    if (opts_.headless) {
+        auto silent = std::make_unique<SilentAudio>();
+        d.silent = silent.get();
+        d.audio = std::move(silent);
+    } else {
+        d.audio = std::make_unique<WebAudio>();
+    }
+    d.opener = std::make_unique<WebUrlOpener>();
+    d.share = std::make_unique<WebShareSheet>();
+    d.analytics = std::make_unique<RecordingAnalytics>();
+    d.webViews = std::make_unique<WebViewFactoryWeb>();
+}
+
+bool App::openDisplay() { return true; }  // the page's canvas is always there
+
+}  // namespace tr
+
+using tr::App;
+
+extern "C" {
+
+__attribute__((export_name("tr_web_alloc"))) void* tr_web_alloc(std::size_t n) { return std::malloc(n ? n : 1); }
+__attribute__((export_name("tr_web_free"))) void tr_web_free(void* p) { std::free(p); }
+
+// args: the command line without the program name, each argument ended by a NUL byte.
+// 0 when the game runs; 2 for a bad command line; 1 when our own data is broken.
+__attribute__((export_name("tr_web_boot"))) int tr_web_boot(const char* args, std::size_t len) {
+    std::vector<std::string> list;
+    for (std::size_t at = 0; at < len;) {
+        std::size_t end = at;
+        while (end < len && args[end] != '\0') ++end;
+        list.emplace_back(args + at, end - at);
+        at = end + 1;
+    }
+    tr::AppOptions opts;
+    std::string err;
+    if (!tr::parseCommandLine(list, opts, err)) {
+        tr::logLine("tamble-reversi: " + err);
+        return 2;
+    }
+    auto& app = tr::theApp();
+    app = std::make_unique<App>(opts, "/");
+    if (int rc = app->boot(); rc != 0) {
+        tr::logLine("tamble-reversi: " + app->error());
+        app.reset();
+        return rc;
+    }
+    return 0;
+}
+
+// One frame after `seconds` of real time; draws when something visible changed.
+// 1 once the game has quit (the host then stops calling).
+__attribute__((export_name("tr_web_frame"))) int tr_web_frame(double seconds) {
+    auto& app = tr::theApp();
+    if (!app) return 1;
+    if (!app->ended()) app->frameAfter(seconds);
+    if (app->ended()) {
+        app->shutdown();
+        tr_quit();
+        return 1;
+    }
+    tr::pageRenderer().drawIfNeeded(app->world());
+    return 0;
+}
+
+__attribute__((export_name("tr_web_press"))) void tr_web_press(float x, float y) {
+    if (auto& app = tr::theApp()) app->world().queuePress(x, y);
+}
+__attribute__((export_name("tr_web_release"))) void tr_web_release(float x, float y) {
+    if (auto& app = tr::theApp()) app->world().queueRelease(x, y);
+}
+__attribute__((export_name("tr_web_back"))) void tr_web_back() {
+    if (auto& app = tr::theApp()) app->back();
+}
+// An image arrived or the canvas was resized: the next frame draws.
+__attribute__((export_name("tr_web_invalidate"))) void tr_web_invalidate() { tr::pageRenderer().invalidate(); }
+// The page goes to the background: what is stored reaches the storage now.
+__attribute__((export_name("tr_web_suspend"))) void tr_web_suspend() {
+    if (auto& app = tr::theApp()) app->prefs().save();
+}
+
+__attribute__((export_name("tr_web_http_done")))
+void tr_web_http_done(int id, int status, const char* body, std::size_t bodyLen, const char* error,
+                      std::size_t errorLen) {
+    tr::WebHttpClient::answered(id, status, std::string(body, bodyLen), std::string(error, errorLen));
+}
+
+// Where a tap on the named object lands, in canvas pixels (tests drive real touches there).
+__attribute__((export_name("tr_web_point_of"))) int tr_web_point_of(const char* name, std::size_t len, float* xy) {
+    auto& app = tr::theApp();
+    return app && app->screenPointOf(std::string(name, len), xy[0], xy[1]) ? 1 : 0;
+}
+}
