@@ -26,6 +26,7 @@ class Browser:
         exe = find_chromium()
         if not exe:
             raise FileNotFoundError("chromium")
+        os.makedirs(profile_dir, exist_ok=True)
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
         args = [exe, "--headless=new", "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",

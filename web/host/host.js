@@ -383,10 +383,13 @@ const Host = (() => {
       return;
     }
     state.booted = true;
+    // Tests may run the game's clock faster (?speed=4); the game's outcome does not
+    // depend on it, only how long a test waits.
+    const speed = Math.min(8, Math.max(0.1, Number(params.get("speed")) || 1));
     let last = performance.now();
     const step = (now) => {
       if (state.ended) return;
-      const dt = Math.max(0, (now - last) / 1000);
+      const dt = Math.max(0, (now - last) / 1000) * speed;
       last = now;
       if (state.exports.tr_web_frame(dt)) return;
       requestAnimationFrame(step);
@@ -401,8 +404,15 @@ const Host = (() => {
   });
 
   // For the page's tests: where an object is, what the game logged, what it drew.
+  const stateOf = (name) => {
+    const b = enc.encode(name);
+    return withBytes([b], ([p]) => state.exports.tr_web_state_of(p, b.length));
+  };
   return {
     state,
+    time: () => state.exports.tr_web_time(),
+    active: (name) => stateOf(name) > 0,
+    tappable: (name) => stateOf(name) === 2,
     pointOf(name) {
       const b = enc.encode(name);
       const out = state.exports.tr_web_alloc(8);

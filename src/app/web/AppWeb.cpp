@@ -8,6 +8,7 @@
 
 #include "app/AppImpl.h"
 #include "platform/Log.h"
+#include "platform/Render.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebHttp.h"
 #include "platform/web/WebImports.h"
@@ -123,6 +124,21 @@ __attribute__((export_name("tr_web_http_done")))
 void tr_web_http_done(int id, int status, const char* body, std::size_t bodyLen, const char* error,
                       std::size_t errorLen) {
     tr::WebHttpClient::answered(id, status, std::string(body, bodyLen), std::string(error, errorLen));
+}
+
+// For the page's tests: the world's clock, and whether an object is there or takes taps.
+__attribute__((export_name("tr_web_time"))) double tr_web_time() {
+    auto& app = tr::theApp();
+    return app ? app->world().time() : 0;
+}
+// 0 none, 1 active, 2 active with an enabled collider.
+__attribute__((export_name("tr_web_state_of"))) int tr_web_state_of(const char* name, std::size_t len) {
+    auto& app = tr::theApp();
+    if (!app) return 0;
+    tr::Object* o = app->world().findLatest(std::string(name, len));
+    if (!o) return 0;
+    auto* c = o->getComponent<tr::BoxCollider2D>();
+    return c && c->enabled ? 2 : 1;
 }
 
 // Where a tap on the named object lands, in canvas pixels (tests drive real touches there).
