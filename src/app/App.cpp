@@ -194,11 +194,10 @@ void App::frame() {
     // requests are under way a step lasts up to one real step, as it would on a phone.
     // (The browser has no threads to wait in, and runs on real time anyway.)
     if (w.virtualClock() && http->pending() > 0) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(w.step());
-        while (http->pending() > 0 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-            http->poll();
-        }
+        using Clock = std::chrono::steady_clock;
+        auto until = Clock::now() + std::chrono::duration<double>(w.step());
+        for (auto now = Clock::now(); http->pending() > 0 && now < until; now = Clock::now())
+            http->wait(std::chrono::duration<double>(until - now).count());
     }
 #endif
     inputPending_ = false;

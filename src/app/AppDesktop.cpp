@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -68,6 +69,7 @@ void App::setUpBackends() {
 
 bool App::openDisplay() {
     auto window = std::make_shared<AppWindow>();
+    window->setRendererChoice(opts_.renderer);
     const DeviceInfo& dev = d_->services.device;
     std::string err;
     std::string title = d_->services.config.appName.empty() ? "Tamble Reversi" : d_->services.config.appName;
@@ -83,8 +85,10 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
     pc_ = 0, waiting_ = false;
     World& w = *d_->world;
     AppWindow& win = *static_cast<AppWindow*>(d_->display.get());
+    HttpClient* http = d_->http.get();
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    double planned = 0;  // how long the loop meant to sleep before this frame
     while (!ended()) {
         auto start = Clock::now();
         if (!win.pumpEvents(w)) {
@@ -94,13 +98,30 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
         advanceScript(script);
         if (ended()) break;
         auto now = Clock::now();
-        // A stall (a dragged window, a debugger) must not fast-forward the game.
-        lastRealDelta_ = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
+        // A stall (a dragged window, a debugger) must not fast-forward the game, and after
+        // sleeping with nothing due the next frame is an ordinary step: a fade started by
+        // the tap that woke the loop begins at its start.
+        double real = std::chrono::duration<double>(now - last).count();
+        lastRealDelta_ = std::min(real, std::isfinite(planned) ? std::max(planned + kStep, 0.25) : kStep);
         last = now;
         frame();
         win.drawIfNeeded(w);
+        if (ended()) break;
+
+        // Sleep until the next thing is due: while something moves, the rest of this step;
+        // otherwise until the next timed wait or input, with no wake-ups in between.
+        double due = w.secondsUntilDue();
+        if (inputPending_) due = 0;
+        if (pc_ < script.size() || waiting_) due = std::min(due, waiting_ ? std::max(waitEnd_ - w.time(), 0.0) : 0.0);
         double spent = std::chrono::duration<double>(Clock::now() - start).count();
-        if (spent < kStep) win.waitEvents(kStep - spent);
+        planned = std::max(due, kStep - spent);
+        if (http->pending() > 0) {
+            // SDL cannot wait on curl's sockets: sleep on them a step at a time, so an answer
+            // is taken the moment it lands and input waits at most one step.
+            http->wait(std::min(planned, kStep));
+        } else if (planned > 0) {
+            win.waitEvents(planned);
+        }
     }
     shutdown();
     return 0;

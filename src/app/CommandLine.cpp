@@ -49,7 +49,7 @@ std::string usageText() {
            "                      [--language ja|en] [--service-url URL] [--site-url URL]\n"
            "                      [--seed N] [--log FILE] [--config FILE] [--assets DIR]\n"
            "                      [--set KEY=VALUE]... [--local-hour H] [--utc-hour H]\n"
-           "                      [--help] [--version]\n"
+           "                      [--renderer auto|software|accelerated] [--help] [--version]\n"
            "  --headless       no window, virtual clock; ends at the end of the script\n"
            "  --script FILE    run commands: wait S, tap NAME, tap X Y, key back, shot FILE, quit\n"
            "  --data-dir DIR   persistent data folder (preferences, screenshots)\n"
@@ -68,7 +68,9 @@ std::string usageText() {
            "                   KEY is one of " + joined(settingKeys()) + ";\n"
            "                   --service-url and --site-url win over ServiceUrl and SiteUrl\n"
            "  --local-hour H   hour of the device's local clock, 0..23 (default: the real clock)\n"
-           "  --utc-hour H     hour of the device's UTC clock, 0..23 (default: the real clock)\n";
+           "  --utc-hour H     hour of the device's UTC clock, 0..23 (default: the real clock)\n"
+           "  --renderer R     how the window draws: auto (software when there is no GPU, the\n"
+           "                   default), software, or accelerated\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
@@ -94,6 +96,11 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
          [&](const std::string& v) {
              o.platform = v;
              return v == "android" || v == "ios" || v == "other";
+         }},
+        {"--renderer",
+         [&](const std::string& v) {
+             o.renderer = v;
+             return v == "auto" || v == "software" || v == "accelerated";
          }},
         {"--language",
          [&](const std::string& v) {

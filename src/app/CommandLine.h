@@ -26,6 +26,8 @@ struct AppOptions {
     std::vector<std::pair<std::string, std::string>> settings;
     // The device clock's hours (0..23); unset = the real clock.
     std::optional<int> localHour, utcHour;
+    // The window's renderer: "auto" (software without a GPU), "software" or "accelerated".
+    std::string renderer = "auto";
     bool help = false, version = false;
 };
 

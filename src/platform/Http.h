@@ -1,14 +1,17 @@
 // HTTP requests for the game: GET and POST of a URL-encoded form, each with a time-out.
 // Requests run in the background; the engine calls poll() once a frame, which completes
-// them on the main thread. A routine waits with a named predicate (see Routine.h):
+// them on the main thread; wait() sleeps until the network has news. A routine waits with a named predicate (see Routine.h):
 //     auto done = [r] { return r->isDone(); };
 //     co_await until(done);
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,12 @@ public:
     virtual void poll() = 0;
     // Requests started and not yet completed.
     virtual size_t pending() const = 0;
+    // Sleeps until a transfer has something to do or `seconds` have passed, then moves the
+    // transfers on (as poll()), so an answer is handled as soon as it arrives.
+    virtual void wait(double seconds) {
+        if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 0.0005)));
+        poll();
+    }
 };
 
 // Percent-encoding for form values: RFC 3986 unreserved characters stay, every other byte

@@ -82,6 +82,11 @@ public:
     void frame(double realDelta = 1.0 / 60);
     // Runs frames until `seconds` of world time have passed.
     void runFor(double seconds);
+    // How long the world can sleep before the next frame has work: 0 while a tween runs,
+    // input, a Start, a next-frame wait or a destroy is waiting; the time to the earliest
+    // timed wait or delayed call; infinity when only new input can change anything. A
+    // routine waiting on a predicate is looked at every `predicatePoll` seconds.
+    double secondsUntilDue(double predicatePoll = 0.25) const;
 
     // --- input ----------------------------------------------------------------------
     // Screen pixels, origin top-left. A tap is a press and release; both land in the

@@ -368,10 +368,20 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         AudioClip clip;
         clip.name = "beep";
         clip.file = file;
+        // A looping clip is music, streamed from its file; other sounds (here a second loop
+        // while the music plays) are decoded once and kept.
+        int music = audio.play(clip, 1, true);
+        ASSERT_GE(music, 0);
+        EXPECT_TRUE(audio.playing(music));
+        EXPECT_FALSE(clip.backend) << "music is streamed, not decoded whole";
         int v = audio.play(clip, 1, true);
         ASSERT_GE(v, 0);
         EXPECT_TRUE(audio.playing(v));
         EXPECT_TRUE(clip.backend) << "decoded once and kept";
+        audio.setVolume(music, 0.5f);
+        audio.stop(music);
+        EXPECT_FALSE(audio.playing(music));
+        EXPECT_TRUE(audio.playing(v)) << "stopping the music leaves the sounds";
         audio.stop(v);
         EXPECT_FALSE(audio.playing(v));
         AudioClip broken;

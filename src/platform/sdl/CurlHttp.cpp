@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -136,6 +137,14 @@ void CurlHttpClient::poll() {
     while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
         if (msg->msg == CURLMSG_DONE) complete(msg->easy_handle, msg->data.result);
     }
+}
+
+void CurlHttpClient::wait(double seconds) {
+    if (multi_ && !transfers_.empty() && seconds > 0) {
+        int ms = static_cast<int>(std::min(seconds * 1000.0, 1.0e6));
+        curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, std::max(ms, 1), nullptr);
+    }
+    poll();
 }
 
 void CurlHttpClient::complete(void* easy, int curlCode) {

@@ -1,5 +1,6 @@
 // The HTTP client on libcurl's multi interface: transfers move on only inside poll(),
-// which never waits, so a frame is never held up by the network.
+// which never waits, so a frame is never held up by the network; wait() sleeps on the
+// transfers' sockets (curl_multi_poll) so an idle loop wakes the moment an answer lands.
 #pragma once
 
 #include <map>
@@ -26,6 +27,7 @@ public:
     std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields,
                                           double timeoutSeconds) override;
     void poll() override;
+    void wait(double seconds) override;
     size_t pending() const override { return transfers_.size(); }
 
 private:

@@ -40,6 +40,8 @@ SdlAudio::SdlAudio() {
 
 SdlAudio::~SdlAudio() {
     if (open_) {
+        Mix_HaltMusic();
+        music_.reset();
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
     }
@@ -60,6 +62,10 @@ int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
         return v;
     }
     events.push_back("play " + clip.name + " " + fmt(volume));
+    // A looping clip is music: streamed from its file, never decoded whole.
+    if (loop && (musicVoice_ < 0 || !Mix_PlayingMusic())) {
+        if (int v = playMusic(clip, volume); v >= 0) return v;
+    }
     if (!clip.backend) {
         Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
         if (!chunk) {
@@ -87,6 +93,23 @@ int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
     return voice;
 }
 
+void SdlAudio::MusicDeleter::operator()(_Mix_Music* m) const { Mix_FreeMusic(m); }
+
+int SdlAudio::playMusic(const AudioClip& clip, float volume) {
+    Mix_HaltMusic();
+    music_.reset(Mix_LoadMUS(clip.file.c_str()));
+    if (!music_ || Mix_PlayMusic(music_.get(), -1) != 0) {
+        logLine("audio: cannot stream " + clip.file + ": " + Mix_GetError());
+        music_.reset();
+        musicVoice_ = -1;
+        return -1;
+    }
+    Mix_VolumeMusic(mixVolume(volume));
+    musicVoice_ = static_cast<int>(voiceNames_.size());
+    voiceNames_.push_back(clip.name);
+    return musicVoice_;
+}
+
 void SdlAudio::stop(int voice) {
     if (!open_) {
         silent_.stop(voice);
@@ -95,6 +118,11 @@ void SdlAudio::stop(int voice) {
     }
     if (voice < 0 || voice >= static_cast<int>(voiceNames_.size())) return;
     events.push_back("stop " + voiceNames_[voice]);
+    if (voice == musicVoice_) {
+        Mix_HaltMusic();
+        musicVoice_ = -1;
+        return;
+    }
     int ch = channelOf(voice);
     if (ch < 0) return;
     Mix_HaltChannel(ch);
@@ -103,6 +131,7 @@ void SdlAudio::stop(int voice) {
 
 bool SdlAudio::playing(int voice) const {
     if (!open_) return silent_.playing(voice);
+    if (voice >= 0 && voice == musicVoice_) return Mix_PlayingMusic() != 0;
     int ch = channelOf(voice);
     return ch >= 0 && Mix_Playing(ch);
 }
@@ -115,6 +144,10 @@ void SdlAudio::setVolume(int voice, float volume) {
     }
     if (voice < 0 || voice >= static_cast<int>(voiceNames_.size())) return;
     events.push_back("volume " + voiceNames_[voice] + " " + fmt(volume));
+    if (voice == musicVoice_) {
+        Mix_VolumeMusic(mixVolume(volume));
+        return;
+    }
     int ch = channelOf(voice);
     if (ch >= 0) Mix_Volume(ch, mixVolume(volume));
 }

@@ -1,11 +1,15 @@
-// Audio on SDL2_mixer: clips decoded on first play and kept in AudioClip::backend.
+// Audio on SDL2_mixer: clips decoded on first play and kept in AudioClip::backend; a
+// looping clip (the music) is streamed from its file instead.
 // When no audio device opens, it plays nothing (and says so once in the log).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Audio.h"
+
+struct _Mix_Music;
 
 namespace tr {
 
@@ -26,12 +30,19 @@ public:
 
 private:
     int channelOf(int voice) const;
+    int playMusic(const AudioClip& clip, float volume);
     bool open_ = false;
     bool initedSubsystem_ = false;
     SilentAudio silent_;
     // Which voice each mixer channel plays now (-1 = none).
     std::vector<int> channelVoice_;
     std::vector<std::string> voiceNames_;
+    // The streamed music (a Mix_Music) and its voice, -1 when none plays.
+    struct MusicDeleter {
+        void operator()(_Mix_Music* m) const;
+    };
+    std::unique_ptr<_Mix_Music, MusicDeleter> music_;
+    int musicVoice_ = -1;
 };
 
 }  // namespace tr

@@ -2,9 +2,14 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
+#include "platform/Log.h"
 #include "platform/World.h"
 #include "platform/sdl/Renderer.h"
 
@@ -12,14 +17,72 @@ namespace tr {
 
 AppWindow::AppWindow() = default;
 
-AppWindow::~AppWindow() {
-    drawer_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (initedVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+namespace {
+// Video we started ourselves (not an embedding program), stopped with the last window.
+bool gStartedVideo = false;
+
+bool startVideo(std::string* error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
+        return false;
+    }
+    gStartedVideo = true;
+    return true;
 }
 
-namespace {
+// A render node this process may open means a GPU (or a virtual one) Mesa can drive.
+bool haveGpu() {
+    if (const char* sw = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && std::strcmp(sw, "0") != 0) return false;
+    for (int n = 128; n < 192; ++n) {
+        std::string node = "/dev/dri/renderD" + std::to_string(n);
+        if (access(node.c_str(), R_OK | W_OK) == 0) return true;
+    }
+    return false;
+}
+
+// GL drawn by the CPU (Mesa's llvmpipe and friends) costs more threads, memory and CPU
+// than SDL's own software renderer.
+bool isSoftwareGl(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    std::string n = reinterpret_cast<const char*>(name);
+    for (const char* sw : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (n.find(sw) != std::string::npos) return true;
+    return false;
+}
+
+SDL_Renderer* softwareRenderer(SDL_Window* w) {
+    // The window surface as X shared memory, not a GL texture behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+}
+
+SDL_Renderer* createRenderer(SDL_Window* w, const std::string& choice) {
+    const bool software = choice == "software" || (choice != "accelerated" && !haveGpu());
+    if (software) {
+        if (SDL_Renderer* r = softwareRenderer(w)) {
+            logLine("render: software renderer" + std::string(choice == "software" ? "" : " (no GPU found)"));
+            return r;
+        }
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (r && choice == "auto" && isSoftwareGl(r)) {
+        SDL_DestroyRenderer(r);
+        r = nullptr;
+        logLine("render: software renderer (GL is drawn by the CPU here)");
+    } else if (r) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(r, &info) == 0) logLine(std::string("render: accelerated renderer (") + info.name + ")");
+        return r;
+    }
+    return softwareRenderer(w);
+}
+
 bool usableDesktop(int& w, int& h) {
     SDL_Rect r;
     if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
@@ -28,18 +91,28 @@ bool usableDesktop(int& w, int& h) {
 }
 }  // namespace
 
+AppWindow::~AppWindow() {
+    drawer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (gStartedVideo) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gStartedVideo = false;
+    }
+}
+
 void AppWindow::defaultScreenSize(int& w, int& h) {
     w = 540, h = 960;
     int dw, dh;
-    bool wasInit = SDL_WasInit(SDL_INIT_VIDEO);
-    if (!wasInit && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    // Started here for good: the window that follows uses it (starting video twice costs
+    // a dozen milliseconds at launch).
+    if (!startVideo(nullptr)) return;
     if (usableDesktop(dw, dh)) {
         // Leave room for the window frame.
         int fitH = static_cast<int>(dh * 0.9);
         if (fitH < h) h = fitH - fitH % 16, w = h * 9 / 16;
         if (w > dw) w = dw - dw % 9, h = w * 16 / 9;
     }
-    if (!wasInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void AppWindow::fitToDesktop(int w, int h, int& ww, int& wh) {
@@ -51,13 +124,7 @@ void AppWindow::fitToDesktop(int w, int h, int& ww, int& wh) {
 }
 
 bool AppWindow::open(const std::string& title, int screenW, int screenH, int windowW, int windowH, std::string* error) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
-            return false;
-        }
-        initedVideo_ = true;
-    }
+    if (!startVideo(error)) return false;
     sdlMediaInit();
     if (windowW <= 0 || windowH <= 0) fitToDesktop(screenW, screenH, windowW, windowH);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
@@ -66,8 +133,7 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = createRenderer(window_, rendererChoice_);
     if (!renderer_) {
         if (error) *error = std::string("cannot draw into the window: ") + SDL_GetError();
         return false;
@@ -121,9 +187,14 @@ bool AppWindow::pumpEvents(World& world) {
 }
 
 void AppWindow::waitEvents(double seconds) {
-    int ms = static_cast<int>(seconds * 1000);
+    if (!std::isfinite(seconds)) {
+        SDL_WaitEvent(nullptr);
+        return;
+    }
+    // Rounded up: waking a millisecond early only to sleep again is a wasted wake-up.
+    int ms = static_cast<int>(std::min(std::ceil(seconds * 1000), 1.0e9));
     if (ms <= 0) return;
-    if (SDL_WaitEventTimeout(nullptr, ms) == 1) return;
+    SDL_WaitEventTimeout(nullptr, ms);
 }
 
 bool AppWindow::drawIfNeeded(World& world) {

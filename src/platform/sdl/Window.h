@@ -21,6 +21,9 @@ public:
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 
+    // How open() draws: "auto" (software without a GPU or on a CPU-drawn GL, else
+    // accelerated), "software" or "accelerated".
+    void setRendererChoice(std::string choice) { rendererChoice_ = std::move(choice); }
     // A window of (about) the given window size showing a device screen of screenW x screenH.
     bool open(const std::string& title, int screenW, int screenH, int windowW, int windowH, std::string* error);
     // The largest 9:16 portrait size that fits the desktop comfortably, at most 540 x 960.
@@ -44,7 +47,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<WorldRenderer> drawer_;
     bool mouseDown_ = false;
-    bool initedVideo_ = false;
+    std::string rendererChoice_ = "auto";
 };
 
 }  // namespace tr
