@@ -57,7 +57,7 @@ TEST(CommandLine, ReadsEveryOption) {
                                   "en", "--service-url", "http://a", "--site-url", "http://b", "--seed", "7",
                                   "--log", "l.txt", "--config", "c.json", "--assets=/as", "--set", "Bundle=a.b",
                                   "--set=ShareLink=http://s?x=1", "--set", "Version=", "--local-hour", "9",
-                                  "--utc-hour=0"},
+                                  "--utc-hour=0", "--renderer", "software"},
                                  o, err))
         << err;
     EXPECT_TRUE(o.headless);
@@ -80,6 +80,7 @@ TEST(CommandLine, ReadsEveryOption) {
                               {"Bundle", "a.b"}, {"ShareLink", "http://s?x=1"}, {"Version", ""}}));
     EXPECT_EQ(o.localHour, 9);
     EXPECT_EQ(o.utcHour, 0);
+    EXPECT_EQ(o.renderer, "software");
 }
 
 TEST(CommandLine, RejectsBadInputWithExitStatus2) {
@@ -102,6 +103,7 @@ TEST(CommandLine, RejectsBadInputWithExitStatus2) {
         {"--local-hour", "24"},
         {"--utc-hour", "-1"},
         {"--local-hour", "9am"},
+        {"--renderer", "gl"},
         {"stray"},
     };
     for (const auto& args : bad) {

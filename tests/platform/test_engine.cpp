@@ -188,6 +188,33 @@ TEST_F(EngineTest, SecondsWaitIsExactOnTheVirtualClock) {
     EXPECT_NEAR(world.time() - started, 0.5, 1e-9);
 }
 
+// How long an idle loop may sleep: until the earliest timed wait or delayed call, not at
+// all while something moves or waits for the next frame, for ever when nothing is due.
+TEST_F(EngineTest, SecondsUntilDueIsTheNextDeadline) {
+    Object* obj = world.createObject("T");
+    auto* t = obj->addComponent<Timed>();
+    world.frame();
+    EXPECT_TRUE(std::isinf(world.secondsUntilDue())) << "nothing scheduled";
+    t->startRoutine("Count");
+    EXPECT_NEAR(world.secondsUntilDue(), 0.5, 1e-9);
+    t->invoke("Ping", 0.2);
+    EXPECT_NEAR(world.secondsUntilDue(), 0.2, 1e-9);
+    world.runFor(0.1);
+    EXPECT_NEAR(world.secondsUntilDue(), 0.1, 1e-9) << "counted from the world's time";
+    world.runFor(0.2);
+    EXPECT_EQ(t->calls, 1);
+    EXPECT_NEAR(world.secondsUntilDue(), 0.2, 1e-9) << "the routine's wait remains";
+    valueTo(*obj, {{"from", 0.0}, {"to", 1.0}, {"time", 1.0}, {"onupdate", "Value"}});
+    EXPECT_EQ(world.secondsUntilDue(), 0.0) << "a tween runs every frame";
+    world.runFor(1.1);
+    world.queueTap(1, 1);
+    EXPECT_EQ(world.secondsUntilDue(), 0.0) << "input waits for its frame";
+    world.frame();
+    world.destroy(obj);
+    world.frame();
+    EXPECT_TRUE(std::isinf(world.secondsUntilDue())) << "the routine went with its object";
+}
+
 TEST_F(EngineTest, TweenDeliversEndValueThenCompletes) {
     Object* obj = world.createObject("T");
     auto* t = obj->addComponent<Timed>();
