@@ -5,13 +5,10 @@
 //     co_await until(done);
 #pragma once
 
-#include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,10 +64,8 @@ public:
     virtual size_t pending() const = 0;
     // Sleeps until a transfer has something to do or `seconds` have passed, then moves the
     // transfers on (as poll()), so an answer is handled as soon as it arrives.
-    virtual void wait(double seconds) {
-        if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 0.0005)));
-        poll();
-    }
+    // A client without a way to sleep on its transfers only moves them on.
+    virtual void wait(double /*seconds*/) { poll(); }
 };
 
 // Percent-encoding for form values: RFC 3986 unreserved characters stay, every other byte
