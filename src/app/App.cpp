@@ -202,6 +202,8 @@ void App::frame() {
 #endif
     inputPending_ = false;
     w.frame(w.virtualClock() ? w.step() : lastRealDelta_);
+    // Without a display the frame is complete now; a window says so once it has drawn.
+    if (!d_->display) d_->shots->frameDrawn();
     if (d_->services.quitRequested && !w.quitRequested()) w.quit();
 }
 

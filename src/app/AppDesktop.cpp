@@ -16,6 +16,7 @@
 #include "platform/sdl/CurlHttp.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlScreenshot.h"
 #include "platform/sdl/Window.h"
 
@@ -78,6 +79,12 @@ bool App::openDisplay() {
         return false;
     }
     d_->display = window;
+    // Captures read back the frame the window drew, and are written off the main thread.
+    auto& shots = static_cast<SdlScreenshooter&>(*d_->shots);
+    World* world = d_->world.get();
+    AppWindow* win = window.get();
+    shots.setFrameSource([win, world](FramePixels& px) { return win->readFrame(*world, px); });
+    shots.setWriteInBackground(true);
     return true;
 }
 
@@ -106,6 +113,7 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
         last = now;
         frame();
         win.drawIfNeeded(w);
+        d_->shots->frameDrawn();
         if (ended()) break;
 
         // Sleep until the next thing is due: while something moves, the rest of this step;

@@ -54,6 +54,11 @@ public:
     // Registers an in-memory template (tests).
     void addTemplate(const std::string& name, Json json);
     void addSprite(const std::string& name, int w, int h);
+    // Every sprite looked up so far (a drawing backend releases the pictures of those that
+    // nothing else holds any more).
+    template <class Fn> void forEachSprite(const Fn& fn) const {
+        for (const auto& [name, s] : sprites_) fn(s);
+    }
 
 private:
     std::string root_;

@@ -23,8 +23,11 @@ inline std::string screenshotPath(const std::string& name, const std::string& da
 class Screenshooter {
 public:
     virtual ~Screenshooter() = default;
-    // Saves the current frame; false (with a log line) when it could not be written.
+    // Saves the frame being made now, once it is drawn (frameDrawn()); false (with a log
+    // line) when it cannot be taken.
     virtual bool capture(const std::string& path) = 0;
+    // The frame is complete: the captures asked for during it are taken now.
+    virtual void frameDrawn() {}
     // Draws the current frame into exactly this path (script mode's shots).
     virtual bool saveFrame(const std::string& path) { return capture(path); }
 };

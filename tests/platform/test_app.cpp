@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Reflect.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlScreenshot.h"
 #include "support/AppHarness.h"
 
@@ -306,6 +307,7 @@ TEST(Screenshots, CaptureWritesAPictureOfTheScreenSize) {
     AppHarness h({"--assets", assets.dir(), "--screen", "360x640"});
     ASSERT_TRUE(h.services().screenshots->capture("screenshotR.png"));
     ASSERT_TRUE(h.services().screenshots->capture("../Library/Caches/screenshotR.png"));
+    h.frame();  // taken from the frame once it is drawn
     for (const std::string& f : {h.dataDir() + "/screenshotR.png", h.cacheDir() + "/screenshotR.png"}) {
         int w = 0, hh = 0;
         ASSERT_TRUE(readPngSize(f, w, hh)) << f;
@@ -317,6 +319,39 @@ TEST(Screenshots, CaptureWritesAPictureOfTheScreenSize) {
     bool logged = false;
     for (auto& l : h.log().lines) logged |= l.rfind("screenshot: cannot write", 0) == 0;
     EXPECT_TRUE(logged);
+}
+
+// A picture is written aside and renamed: a failed write leaves the old file whole and no
+// partial file; one written in the background is there once the writes are finished.
+TEST(Screenshots, WrittenAsideAndRenamedAlsoInTheBackground) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    AppHarness h({"--assets", assets.dir(), "--screen", "360x640"});
+    auto& shots = static_cast<SdlScreenshooter&>(h.app().screenshots());
+    const std::string file = h.dataDir() + "/screenshotR.png";
+    FramePixels px;
+    px.width = 4, px.height = 2;
+    px.argb.assign(8, 0xFF336699u);
+    ASSERT_TRUE(SdlScreenshooter::writePng(px, file));
+    const auto before = std::filesystem::file_size(file);
+
+    FramePixels broken;  // no pixels: nothing to write
+    EXPECT_FALSE(SdlScreenshooter::writePng(broken, file));
+    std::filesystem::create_directories(file + ".part");  // the temporary name is taken
+    EXPECT_FALSE(SdlScreenshooter::writePng(px, file));
+    std::filesystem::remove(file + ".part");
+    EXPECT_EQ(std::filesystem::file_size(file), before) << "the old picture stays whole";
+
+    shots.setWriteInBackground(true);
+    ASSERT_TRUE(shots.capture("screenshotR.png"));
+    h.frame();
+    shots.finishWrites();
+    int w = 0, hh = 0;
+    ASSERT_TRUE(readPngSize(file, w, hh));
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(hh, 640);
+    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+    EXPECT_EQ(shots.written.back(), file);
 }
 
 TEST(Audio, WithoutADeviceEverythingIsSilentAndSaidOnce) {

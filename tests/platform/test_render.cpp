@@ -285,6 +285,49 @@ TEST_F(Drawing, NeedsDrawOnlyWhenSomethingVisibleChanged) {
     SDL_FreeSurface(surf);
 }
 
+// A picture is made once at each size it rests at (a size met in passing, as in a scale
+// animation, is drawn from one already made); the pictures of a screen that is gone are
+// released; nothing under an opaque full-screen picture is drawn.
+TEST_F(Drawing, PicturesAtScreenSizeReleasedWithTheirScreenAndHiddenOnesSkipped) {
+    load(Json::array({kCamera, sprite("S", {0, 0, 0}, {1, 1, 1, 1}),
+                      sprite("Gone", {1, 1, 0}, {1, 1, 1, 1}, 0, {1, 1, 1}, "art/split")}));
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surf);
+    {
+        WorldRenderer r(sdl);
+        r.draw(world);
+        EXPECT_EQ(r.cachedSpriteTextures(), 2u);
+        Object* s = world.find("S");
+        for (int i = 1; i <= 5; ++i) {
+            s->transform.localScale.x = 1 - i * 0.1f;
+            world.frame();
+            r.draw(world);
+        }
+        EXPECT_EQ(r.cachedSpriteTextures(), 2u) << "sizes in passing make no pictures";
+        world.frame();
+        r.draw(world);
+        EXPECT_EQ(r.cachedSpriteTextures(), 3u) << "the size it rests at gets its own";
+
+        world.destroy(world.find("Gone"));
+        for (int i = 0; i < 40; ++i) {
+            world.frame();
+            r.draw(world);
+        }
+        EXPECT_EQ(r.cachedSpriteTextures(), 2u) << "only S's pictures are left";
+
+        // An opaque cover over the whole screen: only it and what lies above it are drawn.
+        assets.writeSprite("art/cover", 2000, 4000, {10, 20, 30, 255});
+        assets.writeJson("scenes/Cover", {{"name", "Cover"}, {"children", Json::array({sprite("C", {0, 0, -1}, {1, 1, 1, 1}, 5, {1, 1, 1}, "art/cover"),
+                                                                                          sprite("Top", {0, 0, -2}, {1, 1, 1, 1}, 6)})}});
+        world.instantiate("scenes/Cover");
+        world.frame();
+        r.draw(world);
+        EXPECT_EQ(r.lastStats().visible, 2);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surf);
+}
+
 TEST_F(Drawing, ABrokenPictureIsLoggedOnceAndSkipped) {
     // A PNG header that names a size, then nothing a decoder can use.
     const unsigned char head[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',

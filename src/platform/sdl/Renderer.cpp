@@ -23,14 +23,95 @@ namespace {
 
 std::atomic<std::uint64_t> nextRendererId{1};
 
-// What a sprite keeps in Sprite::backend: one texture per renderer that drew it.
+// What a sprite keeps in Sprite::backend: its textures, per renderer and size.
 struct SpriteTextures {
-    std::vector<std::pair<std::uint64_t, SDL_Texture*>> textures;
+    struct Sized {
+        std::uint64_t renderer;
+        int w, h;
+        SDL_Texture* tex;
+        bool opaque;
+        long long lastUsed;
+        long long made;  // the drawn frame it was made in
+    };
+    // Sizes asked for but not made yet, with the draw that last asked.
+    struct Asked {
+        std::uint64_t renderer;
+        int w, h;
+        long long draw;
+    };
+    std::vector<Sized> sized;
+    std::vector<Asked> asked;
     bool failed = false;
     ~SpriteTextures() {
-        for (auto& [id, t] : textures) SDL_DestroyTexture(t);
+        for (auto& s : sized) SDL_DestroyTexture(s.tex);
     }
 };
+
+// Halves a 32-bit surface with a 2x2 box, weighting colour by alpha so transparent
+// neighbours do not darken edges.
+SDL_Surface* halve(SDL_Surface* src) {
+    int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!dst) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        const auto* r0 = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + (2 * y) * src->pitch);
+        const auto* r1 = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                         std::min(2 * y + 1, src->h - 1) * src->pitch);
+        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+        for (int x = 0; x < w; ++x) {
+            int x1 = std::min(2 * x + 1, src->w - 1);
+            Uint32 p[4] = {r0[2 * x], r0[x1], r1[2 * x], r1[x1]};
+            unsigned a = 0, r = 0, g = 0, b = 0;
+            for (Uint32 q : p) {
+                unsigned qa = q >> 24;
+                a += qa, r += ((q >> 16) & 255) * qa, g += ((q >> 8) & 255) * qa, b += (q & 255) * qa;
+            }
+            if (a == 0) {
+                out[x] = 0;
+                continue;
+            }
+            out[x] = ((a + 2) / 4) << 24 | ((r + a / 2) / a) << 16 | ((g + a / 2) / a) << 8 | ((b + a / 2) / a);
+        }
+    }
+    return dst;
+}
+
+// The picture scaled to w x h: halved while it is twice too large (a box filter keeps fine
+// lines), then bilinear to the exact size.
+SDL_Surface* scaledTo(SDL_Surface* src, int w, int h) {
+    SDL_Surface* cur = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!cur) return nullptr;
+    while (cur->w >= 2 * w && cur->h >= 2 * h) {
+        SDL_Surface* half = halve(cur);
+        SDL_FreeSurface(cur);
+        if (!half) return nullptr;
+        cur = half;
+    }
+    if (cur->w == w && cur->h == h) return cur;
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (dst && SDL_SoftStretchLinear(cur, nullptr, dst, nullptr) != 0) {
+        // Not every pair of sizes is supported; the blitter's own scaling then.
+        SDL_SetSurfaceBlendMode(cur, SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(cur, nullptr, dst, nullptr);
+    }
+    SDL_FreeSurface(cur);
+    return dst;
+}
+
+bool fullyOpaque(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 255) return false;
+    }
+    return true;
+}
+
+// Sizes kept per sprite and renderer: a picture shown at a few sizes keeps each (board
+// cells on whole pixels come in up to four); sizes met only in passing (a scale
+// animation) are drawn from the nearest kept one.
+constexpr size_t kSizesPerSprite = 6;
+
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -90,45 +171,109 @@ WorldRenderer::WorldRenderer(SDL_Renderer* renderer) : r_(renderer), id_(nextRen
 }
 
 WorldRenderer::~WorldRenderer() {
-    for (auto& w : spriteHolders_) {
-        auto p = w.lock();
-        if (!p) continue;
-        auto* st = static_cast<SpriteTextures*>(p.get());
-        std::erase_if(st->textures, [this](auto& e) {
-            if (e.first != id_) return false;
-            SDL_DestroyTexture(e.second);
-            return true;
-        });
-    }
+    for (auto& w : spriteHolders_)
+        if (auto p = w.lock())
+            std::erase_if(static_cast<SpriteTextures*>(p.get())->sized, [this](auto& e) {
+                if (e.renderer != id_) return false;
+                SDL_DestroyTexture(e.tex);
+                return true;
+            });
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
     for (auto& [k, f] : fonts_) TTF_CloseFont(f);
 }
 
-SDL_Texture* WorldRenderer::spriteTexture(const Sprite& s) {
-    if (s.file.empty()) return nullptr;  // a size-only sprite (tests) has no picture
+WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, int h) {
+    if (s.file.empty() || w <= 0 || h <= 0) return {};  // a size-only sprite (tests) has no picture
     if (!s.backend) s.backend = std::make_shared<SpriteTextures>();
     auto* st = static_cast<SpriteTextures*>(s.backend.get());
-    for (auto& [id, t] : st->textures)
-        if (id == id_) return t;
-    if (st->failed) return nullptr;
-    SDL_Surface* surf = IMG_Load(s.file.c_str());
-    if (!surf) {
+    // Every draw of one frame chooses alike: a size not kept is drawn from one made in an
+    // earlier frame, else made now.
+    SpriteTextures::Sized* best = nullptr;
+    for (auto& e : st->sized) {
+        if (e.renderer != id_) continue;
+        if (e.w == w && e.h == h) {
+            e.lastUsed = draws_;
+            return {e.tex, e.w, e.h, e.opaque};
+        }
+        if (e.made == stamp_) continue;
+        // The smallest larger one, else the largest.
+        long long area = static_cast<long long>(e.w) * e.h, want = static_cast<long long>(w) * h;
+        if (!best) {
+            best = &e;
+        } else {
+            long long bestArea = static_cast<long long>(best->w) * best->h;
+            bool better = area >= want ? (bestArea < want || area < bestArea) : (bestArea < want && area > bestArea);
+            if (better) best = &e;
+        }
+    }
+    if (st->failed) return {};
+    // A size asked for in two drawn frames running is one the picture rests at: make it.
+    bool make = !best;
+    if (!make) {
+        const long long stamp = stamp_;
+        std::erase_if(st->asked, [&](auto& a) { return a.renderer == id_ && a.draw < stamp - 1; });
+        auto it = std::find_if(st->asked.begin(), st->asked.end(),
+                               [&](auto& a) { return a.renderer == id_ && a.w == w && a.h == h; });
+        if (it == st->asked.end()) st->asked.push_back({id_, w, h, stamp});
+        else if (it->draw == stamp - 1) make = true;
+    }
+    if (!make) {
+        best->lastUsed = draws_;
+        return {best->tex, best->w, best->h, best->opaque};
+    }
+    std::erase_if(st->asked, [&](auto& a) { return a.renderer == id_ && a.w == w && a.h == h; });
+    SDL_Surface* decoded = IMG_Load(s.file.c_str());
+    if (!decoded) {
         st->failed = true;
         logLine("render: cannot load " + s.file + ": " + IMG_GetError());
-        return nullptr;
+        return {};
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, surf);
-    SDL_FreeSurface(surf);
+    SDL_Surface* surf = scaledTo(decoded, w, h);
+    SDL_FreeSurface(decoded);
+    SDL_Texture* t = surf ? SDL_CreateTextureFromSurface(r_, surf) : nullptr;
+    bool opaque = surf && fullyOpaque(surf);
+    if (surf) SDL_FreeSurface(surf);
     if (!t) {
         st->failed = true;
         logLine("render: cannot make a texture of " + s.file + ": " + SDL_GetError());
-        return nullptr;
+        return {};
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    st->textures.emplace_back(id_, t);
-    std::erase_if(spriteHolders_, [](auto& w) { return w.expired(); });
-    spriteHolders_.push_back(s.backend);
-    return t;
+    // Too many sizes: the one unused longest goes, never one this draw has placed.
+    size_t count = std::count_if(st->sized.begin(), st->sized.end(), [&](auto& e) { return e.renderer == id_; });
+    if (count >= kSizesPerSprite) {
+        auto oldest = st->sized.end();
+        for (auto it = st->sized.begin(); it != st->sized.end(); ++it)
+            if (it->renderer == id_ && it->lastUsed != draws_ &&
+                (oldest == st->sized.end() || it->lastUsed < oldest->lastUsed))
+                oldest = it;
+        if (oldest != st->sized.end()) {
+            SDL_DestroyTexture(oldest->tex);
+            st->sized.erase(oldest);
+        }
+    }
+    const bool first = std::none_of(st->sized.begin(), st->sized.end(), [&](auto& e) { return e.renderer == id_; });
+    st->sized.push_back({id_, w, h, t, opaque, draws_, stamp_});
+    if (first) {
+        std::erase_if(spriteHolders_, [](auto& wp) { return wp.expired(); });
+        spriteHolders_.push_back(s.backend);
+    }
+    return {t, w, h, opaque};
+}
+
+size_t WorldRenderer::cachedSpriteTextures() const {
+    size_t n = 0;
+    for (auto& w : spriteHolders_)
+        if (auto p = w.lock())
+            for (auto& e : static_cast<SpriteTextures*>(p.get())->sized) n += e.renderer == id_;
+    return n;
+}
+
+void WorldRenderer::releaseUnusedSprites(World& world) {
+    // A sprite that only the asset store still holds belonged to screens that are gone.
+    world.assets().forEachSprite([](const SpriteRef& s) {
+        if (s.use_count() == 1 && s->backend) s->backend.reset();
+    });
 }
 
 TTF_Font* WorldRenderer::font(int pixelSize, bool bold) {
@@ -190,54 +335,175 @@ void WorldRenderer::trimTextCache() {
     }
 }
 
-void WorldRenderer::draw(World& world) {
-    ++draws_;
-    buildDrawList(world, list_);
-    const Color& bg = list_.background;
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
-    SDL_RenderClear(r_);
-    for (const DrawCommand& d : list_.commands) execute(d);
-    trimTextCache();
-    last_ = drawSignature(world);
-    haveLast_ = true;
-}
+void WorldRenderer::draw(World& world) { render(world, !retained_ || !targetKept_); }
+
+void WorldRenderer::drawFull(World& world) { render(world, true); }
 
 bool WorldRenderer::needsDraw(World& world) { return !haveLast_ || drawSignature(world) != last_; }
 
-void WorldRenderer::execute(const DrawCommand& d) {
-    const Color& col = d.color;
+namespace {
+
+// FNV-1a over what decides one command's pixels.
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T> void add(const T& v) { bytes(&v, sizeof v); }
+};
+
+PixelRect boundsOf(const Rect& d) {
+    int x0 = static_cast<int>(std::floor(d.x)), y0 = static_cast<int>(std::floor(d.y));
+    int x1 = static_cast<int>(std::ceil(d.x + d.w)), y1 = static_cast<int>(std::ceil(d.y + d.h));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+bool WorldRenderer::placeCommand(const DrawCommand& d, Placed& p) {
+    p = {};
+    p.cmd = &d;
+    Hasher h;
+    h.add(static_cast<int>(d.kind));
+    h.add(channel(d.color.r)), h.add(channel(d.color.g)), h.add(channel(d.color.b)), h.add(channel(d.color.a));
     switch (d.kind) {
     case DrawCommand::Picture: {
-        SDL_Texture* t = spriteTexture(*d.sprite);
-        if (!t) return;
-        SDL_FRect dst{d.rect.x, d.rect.y, d.rect.w, d.rect.h};
-        int flip = (d.flipX ? SDL_FLIP_HORIZONTAL : 0) | (d.flipY ? SDL_FLIP_VERTICAL : 0);
-        SDL_SetTextureColorMod(t, channel(col.r), channel(col.g), channel(col.b));
-        SDL_SetTextureAlphaMod(t, channel(col.a));
-        SDL_RenderCopyExF(r_, t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-        return;
+        PixelRect px = snapToPixels(d.rect);
+        SpriteTex t = spriteTexture(*d.sprite, px.w, px.h);
+        if (!t.tex) return false;
+        p.tex = t.tex;
+        p.opaque = t.opaque;
+        p.dst = {static_cast<float>(px.x), static_cast<float>(px.y), static_cast<float>(px.w), static_cast<float>(px.h)};
+        p.item.clipsExactly = t.w == px.w && t.h == px.h && !d.flipX && !d.flipY;
+        h.add(d.flipX), h.add(d.flipY);
+        break;
     }
     case DrawCommand::Fill: {
-        SDL_FRect dst{d.rect.x, d.rect.y, d.rect.w, d.rect.h};
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(r_, channel(col.r), channel(col.g), channel(col.b), channel(col.a));
-        SDL_RenderFillRectF(r_, &dst);
-        return;
+        PixelRect px = snapToPixels(d.rect);
+        p.dst = {static_cast<float>(px.x), static_cast<float>(px.y), static_cast<float>(px.w), static_cast<float>(px.h)};
+        p.opaque = true;
+        break;
     }
     case DrawCommand::Label: {
         const Rect& r = d.rect;
         const TextTex* tt = textTexture(*d.text, d.size, d.bold, static_cast<int>(r.w), static_cast<int>(d.alignH));
-        if (!tt) return;
+        if (!tt) return false;
         float x = d.alignH == TextAlignH::Left ? r.x : d.alignH == TextAlignH::Right ? r.x + r.w - tt->w : r.x + (r.w - tt->w) / 2;
         float y = d.alignV == TextAlignV::Upper ? r.y : d.alignV == TextAlignV::Lower ? r.y + r.h - tt->h : r.y + (r.h - tt->h) / 2;
-        SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(tt->w), static_cast<float>(tt->h)};
-        SDL_SetTextureColorMod(tt->tex, channel(col.r), channel(col.g), channel(col.b));
-        SDL_SetTextureAlphaMod(tt->tex, channel(col.a));
-        SDL_RenderCopyF(r_, tt->tex, nullptr, &dst);
+        p.tex = tt->tex;
+        p.dst = {std::round(x), std::round(y), static_cast<float>(tt->w), static_cast<float>(tt->h)};
+        break;
+    }
+    }
+    h.add(static_cast<const void*>(p.tex));
+    h.add(p.dst.x), h.add(p.dst.y), h.add(p.dst.w), h.add(p.dst.h);
+    p.item.signature = h.h;
+    p.item.bounds = boundsOf(p.dst);
+    return true;
+}
+
+void WorldRenderer::render(World& world, bool full) {
+    ++draws_;
+    if (world.frameCount() != stampFrame_ || stamp_ == 0) ++stamp_, stampFrame_ = world.frameCount();
+    if (draws_ % 30 == 1) releaseUnusedSprites(world);
+    buildDrawList(world, list_);
+    const int sw = world.screenWidth(), sh = world.screenHeight();
+    placed_.clear();
+    placed_.reserve(list_.commands.size());
+    for (const DrawCommand& d : list_.commands) {
+        const float right = d.rect.x + d.rect.w, bottom = d.rect.y + d.rect.h;
+        if (d.kind != DrawCommand::Label && (d.rect.x >= sw || d.rect.y >= sh || right <= 0 || bottom <= 0)) continue;
+        Placed p;
+        if (placeCommand(d, p)) placed_.push_back(p);
+    }
+    // Nothing under the topmost opaque picture that covers the whole screen can be seen.
+    size_t first = 0;
+    for (size_t i = placed_.size(); i-- > 0;) {
+        const Placed& p = placed_[i];
+        if (p.opaque && channel(p.cmd->color.a) == 255 && p.dst.x <= 0 && p.dst.y <= 0 && p.dst.x + p.dst.w >= sw &&
+            p.dst.y + p.dst.h >= sh) {
+            first = i;
+            break;
+        }
+    }
+    const Color& bg = list_.background;
+    FrameDiff now;
+    now.width = sw, now.height = sh;
+    now.backdrop = (std::uint64_t{channel(bg.r)} << 16) | (std::uint64_t{channel(bg.g)} << 8) | channel(bg.b);
+    std::uint64_t below = 0;  // what the previous command draws: a command moved in the order changes
+    for (size_t i = first; i < placed_.size(); ++i) {
+        FrameItem it = placed_[i].item;
+        Hasher h;
+        h.add(it.signature), h.add(below);
+        below = it.signature;
+        it.signature = h.h;
+        now.items.push_back(it);
+    }
+
+    const PixelRect screen{0, 0, sw, sh};
+    std::vector<PixelRect> rects = full ? std::vector<PixelRect>{screen} : FrameDiff::changed(lastFrame_, now);
+    stats_ = {};
+    stats_.full = rects.size() == 1 && rects[0] == screen;
+    stats_.visible = static_cast<int>(placed_.size() - first);
+    // Under an opaque cover there is nothing to clear.
+    const bool clear = first == 0 && !(placed_.size() > 0 && placed_[0].opaque && channel(placed_[0].cmd->color.a) == 255 &&
+                                       placed_[0].item.bounds.contains(screen));
+    for (const PixelRect& rect : rects) {
+        SDL_Rect clip{rect.x, rect.y, rect.w, rect.h};
+        SDL_RenderSetClipRect(r_, stats_.full ? nullptr : &clip);
+        if (clear) {
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+            SDL_RenderFillRect(r_, &clip);
+        }
+        for (size_t i = first; i < placed_.size(); ++i) {
+            if (!stats_.full && !placed_[i].item.bounds.intersects(rect)) continue;
+            execute(placed_[i]);
+            ++stats_.drawn;
+        }
+        stats_.area += rect.area();
+        ++stats_.rects;
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+    trimTextCache();
+    lastFrame_ = std::move(now);
+    targetKept_ = true;
+    last_ = drawSignature(world);
+    haveLast_ = true;
+}
+
+void WorldRenderer::execute(const Placed& p) {
+    const Color& col = p.cmd->color;
+    const Uint8 a = channel(col.a);
+    const SDL_FRect dst{p.dst.x, p.dst.y, p.dst.w, p.dst.h};
+    if (p.cmd->kind == DrawCommand::Fill) {
+        SDL_SetRenderDrawBlendMode(r_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r_, channel(col.r), channel(col.g), channel(col.b), a);
+        SDL_RenderFillRectF(r_, &dst);
         return;
     }
+    SDL_SetTextureColorMod(p.tex, channel(col.r), channel(col.g), channel(col.b));
+    SDL_SetTextureAlphaMod(p.tex, a);
+    // An opaque picture at full alpha is a plain copy.
+    SDL_SetTextureBlendMode(p.tex, p.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    int flip = (p.cmd->flipX ? SDL_FLIP_HORIZONTAL : 0) | (p.cmd->flipY ? SDL_FLIP_VERTICAL : 0);
+    if (flip)
+        SDL_RenderCopyExF(r_, p.tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    else
+        SDL_RenderCopyF(r_, p.tex, nullptr, &dst);
+}
+
+bool readFrame(SDL_Renderer* renderer, int w, int h, FramePixels& out) {
+    out.width = w, out.height = h;
+    out.argb.assign(static_cast<size_t>(w) * h, 0);
+    SDL_Rect all{0, 0, w, h};
+    if (SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ARGB8888, out.argb.data(), w * 4) != 0) {
+        logLine(std::string("render: cannot read the frame back: ") + SDL_GetError());
+        out.argb.clear();
+        return false;
     }
+    return true;
 }
 
 }  // namespace tr

@@ -1,5 +1,10 @@
 // Draws a World into an SDL_Renderer: the main camera's background, the world sprites,
-// then the UI canvases. The renderer's output is taken to be the world's screen size
+// then the UI canvases.
+//
+// Only what can be seen is drawn: nothing under the topmost opaque full-screen picture,
+// and, while the target keeps its pixels from frame to frame, only the rectangles that
+// changed since the last frame (see FrameDiff.h). Pictures are scaled once, when first
+// drawn at a size, to the pixels they cover, and copied 1:1 from then on. The renderer's output is taken to be the world's screen size
 // (set a logical size on a window renderer for that).
 #pragma once
 
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "platform/DrawList.h"
+#include "platform/FrameDiff.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -28,6 +34,14 @@ std::string findUiFontFile();
 // Process-wide SDL_image / SDL_ttf set-up; safe to call any number of times.
 void sdlMediaInit();
 
+// A drawn frame read back from a renderer: 32-bit ARGB rows without padding.
+struct FramePixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+};
+// Reads w x h from the top-left of the renderer's current target; false (logged) on failure.
+bool readFrame(SDL_Renderer* renderer, int w, int h, FramePixels& out);
+
 class WorldRenderer {
 public:
     explicit WorldRenderer(SDL_Renderer* renderer);
@@ -35,16 +49,32 @@ public:
     WorldRenderer(const WorldRenderer&) = delete;
     WorldRenderer& operator=(const WorldRenderer&) = delete;
 
-    // Draws one frame (does not present it).
+    // Draws one frame (does not present it): only what changed when the target still holds
+    // the last frame this renderer drew, else all of it.
     void draw(World& world);
+    // Draws the whole frame whatever changed.
+    void drawFull(World& world);
     // True when something visible differs from the last drawn frame.
     bool needsDraw(World& world);
-    // The next needsDraw() says yes (window exposed, resized, ...).
-    void invalidate() { haveLast_ = false; }
+    // The next needsDraw() says yes and the next draw is whole (the target was lost, ...).
+    void invalidate() { haveLast_ = false, targetKept_ = false; }
+    // False when the target does not keep its pixels between frames: every draw is whole.
+    void setTargetRetained(bool kept) { retained_ = kept; }
 
     SDL_Renderer* sdl() const { return r_; }
     // Text textures currently cached (tests of the cache).
     size_t cachedTexts() const { return texts_.size(); }
+    // Sprite textures held, over every size (tests of the release).
+    size_t cachedSpriteTextures() const;
+    // What the last draw did (tests, benchmarks).
+    struct Stats {
+        bool full = false;
+        int rects = 0;         // rectangles drawn (0 when nothing changed)
+        long long area = 0;    // pixels drawn
+        int visible = 0;       // commands above the topmost opaque full-screen one
+        int drawn = 0;         // draw calls made
+    };
+    const Stats& lastStats() const { return stats_; }
 
 private:
     struct TextKey {
@@ -62,11 +92,28 @@ private:
         long long lastUsed = 0;
     };
 
-    SDL_Texture* spriteTexture(const Sprite& s);
+    struct SpriteTex {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        bool opaque = false;
+    };
+    // One command as it will be drawn: texture, whole-pixel place, what it touches.
+    struct Placed {
+        const DrawCommand* cmd = nullptr;
+        SDL_Texture* tex = nullptr;
+        Rect dst;
+        bool opaque = false;  // covers dst with opaque pixels
+        FrameItem item;
+    };
+
+    void render(World& world, bool full);
+    bool placeCommand(const DrawCommand& d, Placed& out);
+    SpriteTex spriteTexture(const Sprite& s, int w, int h);
     TTF_Font* font(int pixelSize, bool bold);
     const TextTex* textTexture(const std::string& text, int size, bool bold, int wrap, int align);
-    void execute(const DrawCommand& d);
+    void execute(const Placed& p);
     void trimTextCache();
+    void releaseUnusedSprites(World& world);
 
     SDL_Renderer* r_;
     std::uint64_t id_;
@@ -77,9 +124,15 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextTex> texts_;
     DrawList list_;
+    std::vector<Placed> placed_;
     long long draws_ = 0;
+    long long stamp_ = 0, stampFrame_ = -1;  // drawn world frames, and the last one
     std::uint64_t last_ = 0;
     bool haveLast_ = false;
+    bool retained_ = true;
+    bool targetKept_ = false;  // the target holds the frame lastFrame_ describes
+    FrameDiff lastFrame_;
+    Stats stats_;
 };
 
 }  // namespace tr

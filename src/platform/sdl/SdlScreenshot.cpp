@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
@@ -14,6 +18,7 @@ namespace tr {
 SdlScreenshooter::SdlScreenshooter(World& world) : world_(world) { sdlMediaInit(); }
 
 SdlScreenshooter::~SdlScreenshooter() {
+    collect(true);
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
@@ -25,7 +30,8 @@ std::string SdlScreenshooter::resolve(const std::string& name, const std::string
 
 bool SdlScreenshooter::capture(const std::string& name) {
     const auto& d = services().device;
-    return saveFrame(resolve(name, d.dataDir, d.cacheDir));
+    pending_.push_back(resolve(name, d.dataDir, d.cacheDir));
+    return true;
 }
 
 bool SdlScreenshooter::ensureTarget(int w, int h) {
@@ -46,19 +52,80 @@ bool SdlScreenshooter::ensureTarget(int w, int h) {
     return true;
 }
 
-bool SdlScreenshooter::saveFrame(const std::string& path) {
+bool SdlScreenshooter::grab(FramePixels& out) {
+    if (source_) return source_(out);
     int w = world_.screenWidth(), h = world_.screenHeight();
     if (w <= 0 || h <= 0 || !ensureTarget(w, h)) {
         logLine("screenshot: cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " picture: " + SDL_GetError());
         return false;
     }
+    // Kept from shot to shot, so a later shot draws only what changed.
     drawer_->draw(world_);
-    SDL_RenderPresent(renderer_);
-    if (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) makeDirs(path.substr(0, slash));
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-        logLine("screenshot: cannot write " + path + ": " + IMG_GetError());
+    return readFrame(renderer_, w, h, out);
+}
+
+bool SdlScreenshooter::writePng(const FramePixels& px, const std::string& path) {
+    if (px.argb.size() != static_cast<size_t>(px.width) * px.height || px.width <= 0) {
+        logLine("screenshot: no picture to write to " + path);
         return false;
     }
+    if (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) makeDirs(path.substr(0, slash));
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(px.argb.data()), px.width,
+                                                           px.height, 32, px.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surf) {
+        logLine("screenshot: cannot write " + path + ": " + SDL_GetError());
+        return false;
+    }
+    const std::string temp = path + ".part";
+    bool ok = IMG_SavePNG(surf, temp.c_str()) == 0;
+    std::string why = ok ? "" : IMG_GetError();
+    SDL_FreeSurface(surf);
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok) {
+        std::remove(temp.c_str());
+        logLine("screenshot: cannot write " + path + ": " + why);
+    }
+    return ok;
+}
+
+void SdlScreenshooter::collect(bool wait) {
+    for (auto it = writing_.begin(); it != writing_.end();) {
+        if (!wait && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        if (it->second.get()) written.push_back(it->first);
+        it = writing_.erase(it);
+    }
+}
+
+void SdlScreenshooter::finishWrites() { collect(true); }
+
+void SdlScreenshooter::frameDrawn() {
+    collect(false);
+    if (pending_.empty()) return;
+    auto paths = std::move(pending_);
+    pending_.clear();
+    auto px = std::make_shared<FramePixels>();
+    if (!grab(*px)) {
+        for (auto& p : paths) logLine("screenshot: no frame for " + p);
+        return;
+    }
+    for (auto& path : paths) {
+        if (background_) {
+            writing_.emplace_back(path, std::async(std::launch::async, [px, path] { return writePng(*px, path); }));
+        } else if (writePng(*px, path)) {
+            written.push_back(path);
+        }
+    }
+}
+
+bool SdlScreenshooter::saveFrame(const std::string& path) {
+    FramePixels px;
+    if (!grab(px) || !writePng(px, path)) return false;
     written.push_back(path);
     return true;
 }

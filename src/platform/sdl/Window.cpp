@@ -93,6 +93,7 @@ bool usableDesktop(int& w, int& h) {
 
 AppWindow::~AppWindow() {
     drawer_.reset();
+    if (frame_) SDL_DestroyTexture(frame_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (gStartedVideo) {
@@ -141,6 +142,16 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
     // The game always sees the device screen; the window scales it, letterboxed.
     SDL_RenderSetLogicalSize(renderer_, screenW, screenH);
     drawer_ = std::make_unique<WorldRenderer>(renderer_);
+    // Frames are drawn into a texture of the device's size that keeps its pixels, so a
+    // frame redraws only what changed and a screenshot reads back what was drawn.
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screenW, screenH);
+    if (frame_) {
+        SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+        frameW_ = screenW, frameH_ = screenH;
+    } else {
+        logLine(std::string("render: no frame texture, every frame is drawn whole: ") + SDL_GetError());
+    }
+    drawer_->setTargetRetained(frame_ != nullptr);
     return true;
 }
 
@@ -156,7 +167,9 @@ bool AppWindow::pumpEvents(World& world) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) keepOpen = false;
-            if (drawer_) drawer_->invalidate();
+            // The frame is kept in its texture; the window only needs it shown again.
+            presentPending_ = true;
+            if (!frame_ && drawer_) drawer_->invalidate();
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -198,10 +211,43 @@ void AppWindow::waitEvents(double seconds) {
 }
 
 bool AppWindow::drawIfNeeded(World& world) {
-    if (!drawer_ || !drawer_->needsDraw(world)) return false;
-    drawer_->draw(world);
+    if (!drawer_) return false;
+    bool draw = drawer_->needsDraw(world);
+    if (!draw && !presentPending_) return false;
+    if (draw) {
+        if (frame_) SDL_SetRenderTarget(renderer_, frame_);
+        drawer_->draw(world);
+    }
+    present();
+    return draw;
+}
+
+void AppWindow::present() {
+    if (frame_) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    }
     SDL_RenderPresent(renderer_);
-    return true;
+    presentPending_ = false;
+}
+
+bool AppWindow::readFrame(World& world, FramePixels& out) {
+    if (!drawer_) return false;
+    if (!frame_) {
+        // Without a frame texture the back buffer is gone after presenting: draw once more.
+        drawer_->drawFull(world);
+        return tr::readFrame(renderer_, world.screenWidth(), world.screenHeight(), out);
+    }
+    SDL_SetRenderTarget(renderer_, frame_);
+    if (drawer_->needsDraw(world)) {
+        drawer_->draw(world);
+        presentPending_ = true;
+    }
+    bool ok = tr::readFrame(renderer_, frameW_, frameH_, out);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    return ok;
 }
 
 }  // namespace tr

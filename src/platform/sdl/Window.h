@@ -8,11 +8,13 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace tr {
 
 class World;
 class WorldRenderer;
+struct FramePixels;
 
 class AppWindow {
 public:
@@ -36,8 +38,12 @@ public:
     bool pumpEvents(World& world);
     // Waits for an event for at most `seconds` (an idle frame costs no CPU).
     void waitEvents(double seconds);
-    // Draws when something visible changed (or the window needs it) and presents.
+    // Draws when something visible changed and presents (also when the window needs it
+    // shown again); true when it drew.
     bool drawIfNeeded(World& world);
+    // The frame as drawn (brought up to date first if the world changed since).
+    bool readFrame(World& world, FramePixels& out);
+    WorldRenderer* drawer() const { return drawer_.get(); }
 
     SDL_Window* sdlWindow() const { return window_; }
     unsigned windowId() const;
@@ -46,6 +52,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<WorldRenderer> drawer_;
+    SDL_Texture* frame_ = nullptr;  // the drawn frame at the device's size
+    int frameW_ = 0, frameH_ = 0;
+    bool presentPending_ = false;
+    void present();
     bool mouseDown_ = false;
     std::string rendererChoice_ = "auto";
 };

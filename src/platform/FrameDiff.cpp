@@ -1,0 +1,101 @@
+#include "platform/FrameDiff.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tr {
+
+PixelRect PixelRect::united(const PixelRect& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+    int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect PixelRect::clipped(int width, int height) const {
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + w, width), y1 = std::min(y + h, height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect snapToPixels(const Rect& r) {
+    auto x0 = std::lround(r.x), x1 = std::lround(r.x + r.w);
+    auto y0 = std::lround(r.y), y1 = std::lround(r.y + r.h);
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::max(x1 - x0, 1L)),
+            static_cast<int>(std::max(y1 - y0, 1L))};
+}
+
+namespace {
+
+// Grows each rectangle over the scaled items it touches and merges overlapping ones until
+// the rectangles are disjoint and every scaled item lies wholly inside one or none.
+void settle(std::vector<PixelRect>& rects, const FrameDiff& now) {
+    constexpr size_t kMaxRects = 16;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (auto& r : rects)
+            for (const auto& it : now.items) {
+                if (it.clipsExactly) continue;
+                PixelRect b = it.bounds.clipped(now.width, now.height);
+                if (r.intersects(b) && !r.contains(b)) r = r.united(b), moved = true;
+            }
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size();) {
+                if (rects[i].intersects(rects[j])) {
+                    rects[i] = rects[i].united(rects[j]);
+                    rects.erase(rects.begin() + static_cast<long>(j));
+                    moved = true;
+                } else {
+                    ++j;
+                }
+            }
+        if (rects.size() > kMaxRects) {
+            // Many scattered changes: one rectangle around them all draws fewer items twice.
+            PixelRect all;
+            for (auto& r : rects) all = all.united(r);
+            rects = {all};
+            moved = true;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<PixelRect> FrameDiff::changed(const FrameDiff& before, const FrameDiff& now, double fullShare) {
+    const PixelRect screen{0, 0, now.width, now.height};
+    if (before.width != now.width || before.height != now.height || before.backdrop != now.backdrop) return {screen};
+    // Items in one list and not in the other (as multisets of signatures).
+    auto sorted = [](const FrameDiff& f) {
+        std::vector<const FrameItem*> v;
+        v.reserve(f.items.size());
+        for (auto& it : f.items) v.push_back(&it);
+        std::sort(v.begin(), v.end(), [](auto* a, auto* b) { return a->signature < b->signature; });
+        return v;
+    };
+    auto a = sorted(before), b = sorted(now);
+    std::vector<PixelRect> rects;
+    auto add = [&](const FrameItem* it) {
+        PixelRect r = it->bounds.clipped(now.width, now.height);
+        if (!r.empty()) rects.push_back(r);
+    };
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size() || (i < a.size() && a[i]->signature < b[j]->signature)) {
+            add(a[i++]);
+        } else if (i == a.size() || b[j]->signature < a[i]->signature) {
+            add(b[j++]);
+        } else {
+            ++i, ++j;
+        }
+    }
+    if (rects.empty()) return {};
+    settle(rects, now);
+    long long area = 0;
+    for (auto& r : rects) area += r.area();
+    if (area > fullShare * static_cast<double>(screen.area())) return {screen};
+    return rects;
+}
+
+}  // namespace tr

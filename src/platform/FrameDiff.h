@@ -1,0 +1,51 @@
+// Which parts of the screen to draw again: a frame is described as the list of what it
+// draws, in order, each with a signature of everything that decides its pixels and the
+// pixel rectangle it touches. Comparing two such lists gives the rectangles that differ.
+// No drawing library here, so every backend can use it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace tr {
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    long long area() const { return empty() ? 0 : static_cast<long long>(w) * h; }
+    bool intersects(const PixelRect& o) const {
+        return !empty() && !o.empty() && x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
+    bool contains(const PixelRect& o) const { return x <= o.x && y <= o.y && x + w >= o.x + o.w && y + h >= o.y + o.h; }
+    PixelRect united(const PixelRect& o) const;
+    PixelRect clipped(int width, int height) const;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// Where a rectangle lands on whole pixels. Edges are rounded, not sizes, so pictures that
+// meet on the design frame still meet on the screen.
+PixelRect snapToPixels(const Rect& r);
+
+struct FrameItem {
+    std::uint64_t signature = 0;
+    PixelRect bounds;
+    // Drawn 1:1 (or as a plain fill), so drawing part of it gives exactly those pixels of
+    // the whole. A scaled picture is drawn whole or not at all: a clipped scaled copy may
+    // sample its source a fraction of a pixel off.
+    bool clipsExactly = true;
+};
+
+struct FrameDiff {
+    int width = 0, height = 0;
+    std::uint64_t backdrop = 0;  // what lies under every item (background colour, camera)
+    std::vector<FrameItem> items;
+
+    // The rectangles (disjoint, inside the screen) to draw again to turn the frame `before`
+    // into `now`: none when they look the same, one covering the screen when more than
+    // `fullShare` of it changed or the backdrop did.
+    static std::vector<PixelRect> changed(const FrameDiff& before, const FrameDiff& now, double fullShare = 0.5);
+};
+
+}  // namespace tr

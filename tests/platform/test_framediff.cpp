@@ -1,0 +1,68 @@
+// Which rectangles a frame draws again, from the lists of what two frames draw.
+#include <gtest/gtest.h>
+
+#include "platform/FrameDiff.h"
+
+namespace tr {
+namespace {
+
+FrameItem item(std::uint64_t sig, PixelRect r, bool exact = true) { return {sig, r, exact}; }
+
+FrameDiff frame(std::vector<FrameItem> items, std::uint64_t backdrop = 0) {
+    FrameDiff f;
+    f.width = 100, f.height = 200, f.backdrop = backdrop;
+    f.items = std::move(items);
+    return f;
+}
+
+TEST(FrameDiff, RectanglesFromWhatChanged) {
+    const PixelRect screen{0, 0, 100, 200};
+    const FrameDiff base = frame({item(1, {0, 0, 100, 200}), item(2, {10, 10, 10, 10}), item(3, {50, 50, 10, 10})});
+    struct Case {
+        const char* what;
+        FrameDiff now;
+        std::vector<PixelRect> expected;
+    } cases[] = {
+        {"nothing changed", base, {}},
+        {"one item changed: its place",
+         frame({item(1, {0, 0, 100, 200}), item(2, {10, 10, 10, 10}), item(30, {50, 50, 10, 10})}),
+         {{50, 50, 10, 10}}},
+        {"an item moved: where it was and where it is",
+         frame({item(1, {0, 0, 100, 200}), item(2, {10, 10, 10, 10}), item(31, {70, 50, 10, 10})}),
+         {{50, 50, 10, 10}, {70, 50, 10, 10}}},
+        {"an item gone", frame({item(1, {0, 0, 100, 200}), item(2, {10, 10, 10, 10})}), {{50, 50, 10, 10}}},
+        {"overlapping changes merge into one rectangle",
+         frame({item(1, {0, 0, 100, 200}), item(22, {15, 15, 10, 10}), item(3, {50, 50, 10, 10})}),
+         {{10, 10, 15, 15}}},
+        {"a scaled item touched by a change is drawn whole",
+         frame({item(1, {0, 0, 100, 200}), item(20, {10, 10, 10, 10}), item(3, {50, 50, 10, 10}),
+                item(4, {15, 0, 30, 30}, false)}),
+         {{10, 0, 35, 30}}},
+        {"off-screen parts are cut", frame({item(1, {0, 0, 100, 200}), item(2, {10, 10, 10, 10}), item(3, {50, 50, 10, 10}),
+                                            item(5, {90, 190, 40, 40})}),
+         {{90, 190, 10, 10}}},
+        {"most of the screen changed: all of it",
+         frame({item(10, {0, 0, 100, 200}), item(2, {10, 10, 10, 10}), item(3, {50, 50, 10, 10})}), {screen}},
+        {"the backdrop changed: all of it", frame(base.items, 7), {screen}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FrameDiff::changed(base, c.now), c.expected) << c.what;
+}
+
+TEST(FrameDiff, ManyScatteredChangesBecomeOneRectangle) {
+    FrameDiff before = frame({}), now = frame({});
+    for (int i = 0; i < 40; ++i) now.items.push_back(item(100 + i, {(i % 8) * 12, (i / 8) * 12, 4, 4}));
+    auto rects = FrameDiff::changed(before, now);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], (PixelRect{0, 0, 88, 52}));
+}
+
+TEST(FrameDiff, SnappedRectanglesMeetWhereTheyMeet) {
+    // Three boxes 41.3 pixels wide side by side: rounded edges leave no gap and no overlap.
+    PixelRect a = snapToPixels({10.2f, 0, 41.3f, 41.3f}), b = snapToPixels({51.5f, 0, 41.3f, 41.3f}),
+              c = snapToPixels({92.8f, 0, 41.3f, 41.3f});
+    EXPECT_EQ(a.x + a.w, b.x);
+    EXPECT_EQ(b.x + b.w, c.x);
+}
+
+}  // namespace
+}  // namespace tr
