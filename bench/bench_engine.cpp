@@ -72,9 +72,9 @@ void BM_DrawFrame200Sprites(benchmark::State& state) {
     DrawRig rig;
     for (auto _ : state) {
         rig.world.frame();
-        rig.renderer->draw(rig.world);
+        rig.renderer->drawFull(rig.world);
     }
-    state.SetLabel("1080x1920 software renderer");
+    state.SetLabel("1080x1920 software renderer, all of it");
 }
 BENCHMARK(BM_DrawFrame200Sprites)->Unit(benchmark::kMillisecond);
 
