@@ -9,7 +9,8 @@ ratio new/old, and the new build is checked against its goals:
 
   start     start control shown: exec to the first frame in which the title's start
             control can be tapped (a window script taps it as soon as it is there)
-  fade      CPU (% of one core) during the title's fade-in, 0.5 s .. 2.5 s after exec
+  fade      CPU (% of one core) during the title's fade into the start menu (2.4 s
+            from the tap on the start control)
   title     idle CPU and wake-ups per second over 10 s on the title, after the fade
   board     idle CPU and wake-ups per second over 10 s on the game board
   move      CPU in the 0.6 s after a move on the board
@@ -186,12 +187,12 @@ def run_session(binary, args, display, tmp, name):
     proc, t0, log = launch(binary, args, display, tmp, name, script)
     pid = proc.pid
     r = {}
-    time.sleep(max(0, t0 + 0.5 - time.monotonic()))
-    c0 = cpu_seconds(pid)
-    time.sleep(max(0, t0 + 2.5 - time.monotonic()))
-    r["fade"] = 100 * (cpu_seconds(pid) - c0) / 2.0
     time.sleep(max(0, t0 + 4.5 - time.monotonic()))
     r["title_cpu"], r["title_main"], r["title_wake"] = idle(pid, 10)
+    if wait_for_line(log, r"^tap StartButton at", 10) is not None:
+        c0 = cpu_seconds(pid)
+        time.sleep(2.4)
+        r["fade"] = 100 * (cpu_seconds(pid) - c0) / 2.4
     if wait_for_line(log, r"^tap Stage0 at", 30) is None:
         stop(proc)
         return r

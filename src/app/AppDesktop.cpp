@@ -122,7 +122,7 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
         if (inputPending_) due = 0;
         if (pc_ < script.size() || waiting_) due = std::min(due, waiting_ ? std::max(waitEnd_ - w.time(), 0.0) : 0.0);
         double spent = std::chrono::duration<double>(Clock::now() - start).count();
-        planned = std::max(due, kStep - spent);
+        planned = std::max(due, win.framePace(kStep) - spent);
         if (http->pending() > 0) {
             // SDL cannot wait on curl's sockets: sleep on them a step at a time, so an answer
             // is taken the moment it lands and input waits at most one step.

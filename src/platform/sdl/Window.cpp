@@ -139,6 +139,8 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
         if (error) *error = std::string("cannot draw into the window: ") + SDL_GetError();
         return false;
     }
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     // The game always sees the device screen; the window scales it, letterboxed.
     SDL_RenderSetLogicalSize(renderer_, screenW, screenH);
     drawer_ = std::make_unique<WorldRenderer>(renderer_);
@@ -217,6 +219,7 @@ bool AppWindow::drawIfNeeded(World& world) {
     if (draw) {
         if (frame_) SDL_SetRenderTarget(renderer_, frame_);
         drawer_->draw(world);
+        lastDrawFull_ = drawer_->lastStats().full;
     }
     present();
     return draw;
@@ -232,6 +235,8 @@ void AppWindow::present() {
     SDL_RenderPresent(renderer_);
     presentPending_ = false;
 }
+
+double AppWindow::framePace(double step) const { return software_ && lastDrawFull_ ? 2 * step : step; }
 
 bool AppWindow::readFrame(World& world, FramePixels& out) {
     if (!drawer_) return false;

@@ -44,6 +44,11 @@ public:
     // The frame as drawn (brought up to date first if the world changed since).
     bool readFrame(World& world, FramePixels& out);
     WorldRenderer* drawer() const { return drawer_.get(); }
+    // The shortest time between frames while something moves: a step, but two while the
+    // CPU draws the whole screen every frame (a full-screen fade in software), which
+    // halves its cost and still looks smooth.
+    double framePace(double step) const;
+    bool software() const { return software_; }
 
     SDL_Window* sdlWindow() const { return window_; }
     unsigned windowId() const;
@@ -55,6 +60,8 @@ private:
     SDL_Texture* frame_ = nullptr;  // the drawn frame at the device's size
     int frameW_ = 0, frameH_ = 0;
     bool presentPending_ = false;
+    bool software_ = false;
+    bool lastDrawFull_ = false;
     void present();
     bool mouseDown_ = false;
     std::string rendererChoice_ = "auto";
