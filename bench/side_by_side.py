@@ -172,10 +172,14 @@ def idle(pid, seconds):
     return 100 * (c1 - c0) / seconds, 100 * (m1 - m0) / seconds, (w1 - w0) / seconds
 
 
+RUNNING = []
+
+
 def run_start(binary, args, display, tmp, name):
     # Tapped the moment it is there: the log line is written in that frame.
     script = "".join("tap StartButton\nwait 0.005\n" for _ in range(2000)) + "quit\n"
     proc, t0, log = launch(binary, args, display, tmp, name, script)
+    RUNNING.append(proc)
     seen = wait_for_line(log, r"^tap StartButton at", 20)
     stop(proc)
     return None if seen is None else 1000 * (seen - t0)
@@ -185,6 +189,7 @@ def run_session(binary, args, display, tmp, name):
     script = ("wait 16\ntap StartButton\nwait 3\ntap StartBtn\nwait 1.5\ntap Stage0\nwait 16\n"
               "tap Box20\nwait 3\nquit\n")
     proc, t0, log = launch(binary, args, display, tmp, name, script)
+    RUNNING.append(proc)
     pid = proc.pid
     r = {}
     time.sleep(max(0, t0 + 4.5 - time.monotonic()))
@@ -238,7 +243,10 @@ def main():
     a = ap.parse_args()
     if not shutil.which("Xvfb"):
         raise SystemExit("Xvfb is not installed (package xvfb)")
+    # A kill still stops the display, the server and the game, and removes the folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     tmp = tempfile.mkdtemp(prefix="tr-side-")
+    server = None
     try:
         old = a.old or build_rev(a.old_rev or default_rev(), tmp)
         server = Server(os.path.join(os.path.dirname(a.new), "halvern-server"), tmp)
@@ -261,7 +269,6 @@ def main():
                         os.environ["SDL_RENDER_DRIVER"] = old_env
                     results[name].append(r)
                 print(f"round {i + 1}/{a.rounds} done", file=sys.stderr)
-        server.stop()
 
         def median(name, key):
             vals = [r[key] for r in results[name] if r.get(key) is not None]
@@ -283,6 +290,10 @@ def main():
             print(f"{title:44} {fo} {fn} {ratio}  {verdict}")
         return 1 if failed else 0
     finally:
+        for p in RUNNING:
+            stop(p)
+        if server:
+            server.stop()
         shutil.rmtree(tmp, ignore_errors=True)
 
 
