@@ -1,6 +1,7 @@
 #include "platform/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/Component.h"
 #include "platform/Object.h"
@@ -141,6 +142,23 @@ void Scheduler::runInvokes() {
         else
             world_.logUnknownName(r.method, "no method named " + r.method + " to invoke on " + r.owner->object_->path());
     }
+}
+
+double Scheduler::secondsUntilDue(double now, double predicatePoll) const {
+    double due = std::numeric_limits<double>::infinity();
+    for (auto& r : routines_) {
+        if (r.dead || r.token.expired() || !r.h) continue;
+        switch (r.h.promise().wait) {
+            case WaitKind::Seconds: due = std::min(due, r.h.promise().wakeTime - now); break;
+            case WaitKind::Until: due = std::min(due, predicatePoll); break;
+            case WaitKind::NextFrame:
+            case WaitKind::EndOfFrame: return 0;
+            default: break;
+        }
+    }
+    for (auto& i : invokes_)
+        if (!i.token.expired()) due = std::min(due, i.due - now);
+    return std::max(due, 0.0);
 }
 
 }  // namespace tr

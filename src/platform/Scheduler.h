@@ -42,6 +42,10 @@ public:
 
     std::vector<std::string> liveRoutineNames() const;
 
+    // Seconds from `now` until a routine or delayed call is due: 0 for a next-frame or
+    // end-of-frame wait, `predicatePoll` for an until wait, infinity when none waits.
+    double secondsUntilDue(double now, double predicatePoll) const;
+
 private:
     struct RoutineRec {
         Routine::Handle h;

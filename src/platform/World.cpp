@@ -1,7 +1,6 @@
 #include "platform/World.h"
 
 #include <algorithm>
-#include <limits>
 #include <set>
 
 #include "platform/Assets.h"
@@ -386,21 +385,7 @@ double World::secondsUntilDue(double predicatePoll) const {
     if (!touches_.empty() || backQueued_ || !pendingDestroy_.empty() || tweens_->count() > 0) return 0;
     for (Component* c : newComponents_)
         if (!c->started_ && c->awoken_ && c->object_->activeInHierarchy()) return 0;
-    double due = std::numeric_limits<double>::infinity();
-    for (auto& r : routines_) {
-        if (r.dead || r.token.expired() || !r.h) continue;
-        auto& p = r.h.promise();
-        switch (p.wait) {
-            case WaitKind::Seconds: due = std::min(due, p.wakeTime - time_); break;
-            case WaitKind::Until: due = std::min(due, predicatePoll); break;
-            case WaitKind::NextFrame:
-            case WaitKind::EndOfFrame: return 0;
-            default: break;
-        }
-    }
-    for (auto& i : invokes_)
-        if (!i.token.expired()) due = std::min(due, i.due - time_);
-    return std::max(due, 0.0);
+    return scheduler_->secondsUntilDue(time_, predicatePoll);
 }
 
 void World::runFor(double seconds) {
