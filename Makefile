@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 PORT       ?= 8765
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-test build run test test-asan web web-build run-web fuzz bench screenshots clean
+.PHONY: all deps deps-test build run test test-asan web web-build run-web fuzz bench bench-server screenshots clean
 
 all: build
 
@@ -72,6 +72,10 @@ bench: deps-test $(BUILD)/build.ninja
 	@[ -d $(BUILD)/bench ] || cmake -S . -B $(BUILD)
 	ninja -C $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done
+
+# halvern-server under load and faults (thousands of connections; see server/README.md).
+bench-server: build
+	python3 bench/server_load.py $(BUILD)/halvern-server
 
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)

@@ -1,6 +1,5 @@
 #include "Embedded.h"
 
-#include <fstream>
 #include <thread>
 
 #include "HalvernServer.h"
@@ -8,9 +7,13 @@
 
 namespace halvern {
 
+namespace {
+// A player's machine keeps a small log: rotated at 4 MiB.
+constexpr size_t kEmbeddedLogBytes = 4u * 1024 * 1024;
+}  // namespace
+
 struct EmbeddedServer::Impl {
     std::unique_ptr<HalvernStore> store;
-    std::unique_ptr<std::ofstream> logFile;
     std::unique_ptr<RequestLog> log;
     std::unique_ptr<HalvernServer> server;
     std::thread thread;
@@ -36,9 +39,8 @@ bool EmbeddedServer::start(const std::string& dbPath, std::string* error, const 
         return failWith(e.what());
     }
     if (!options.logPath.empty()) {
-        impl->logFile = std::make_unique<std::ofstream>(options.logPath, std::ios::app);
-        if (!*impl->logFile) return failWith("cannot open log " + options.logPath);
-        impl->log = std::make_unique<RequestLog>(*impl->logFile);
+        impl->log = std::make_unique<RequestLog>(options.logPath, kEmbeddedLogBytes);
+        if (!impl->log->ok()) return failWith("cannot open log " + options.logPath);
     } else {
         impl->log = std::make_unique<RequestLog>([](const std::string&) {});
     }

@@ -11,7 +11,7 @@ namespace halvern {
 struct EmbeddedOptions {
     // A built web game served under /play/; empty: none.
     std::string webRoot;
-    // Request log, appended to; empty: requests are not logged.
+    // Request log, appended to and rotated at 4 MiB; empty: requests are not logged.
     std::string logPath;
     // Loopback port; 0: a free one the system picks.
     int port = 0;

@@ -84,7 +84,7 @@ struct HttpDaemonGlue {
                 char* end = nullptr;
                 unsigned long long n = std::strtoull(length.c_str(), &end, 10);
                 if (n > d->limits_.maxBodyBytes) rs->tooLarge = true;
-                if (n > kDrainBodyBytes) return answer(d, c, *rs, d->tooLarge_(req), true);
+                if (n > kDrainBodyBytes) return answer(d, c, d->tooLarge_(req), true);
             }
             return MHD_YES;
         }
@@ -99,12 +99,16 @@ struct HttpDaemonGlue {
             return MHD_YES;
         }
         d->setPhase(c, HttpDaemon::Phase::Replying);
-        if (rs->tooLarge) return answer(d, c, *rs, d->tooLarge_(req), true);
-        return answer(d, c, *rs, d->handler_(req), false);
+        if (rs->tooLarge) return answer(d, c, d->tooLarge_(req), true);
+        // Nothing may unwind into the library's C code.
+        try {
+            return answer(d, c, d->handler_(req), false);
+        } catch (...) {
+            return answer(d, c, {500, "text/plain; charset=utf-8", "Error: internal server error", {}}, true);
+        }
     }
 
-    static MHD_Result answer(HttpDaemon* d, MHD_Connection* c, HttpDaemon::RequestState&, const HttpReply& reply,
-                             bool close) {
+    static MHD_Result answer(HttpDaemon* d, MHD_Connection* c, const HttpReply& reply, bool close) {
         MHD_Response* res = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
                                                             MHD_RESPMEM_MUST_COPY);
         if (!res) return MHD_NO;

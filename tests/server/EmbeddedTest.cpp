@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ServerFixture.h"
 
 namespace halvern::test {
@@ -35,6 +37,32 @@ TEST(EmbeddedServer, StartsOnAFreePortSeedsAndStopsAgain) {
     auto r = client.Get("/appli/ipcheck_v2.php");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "US");
+}
+
+TEST(EmbeddedServer, ServesTheWebGameAndLogsWhenAsked) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "web");
+    std::ofstream(dir.path() / "web" / "index.html") << "<!DOCTYPE html><title>web game</title>";
+    EmbeddedServer server;
+    EmbeddedOptions options;
+    options.webRoot = (dir.path() / "web").string();
+    options.logPath = (dir.path() / "requests.log").string();
+    std::string error;
+    ASSERT_TRUE(server.start((dir.path() / "e.db").string(), &error, options)) << error;
+    TestClient client("127.0.0.1", server.port());
+    auto r = client.Get("/play/");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->body.find("web game"), std::string::npos);
+    server.stop();
+    std::ifstream log(options.logPath);
+    std::string line;
+    std::getline(log, line);
+    EXPECT_NE(line.find("GET /play/ mode=- status=200"), std::string::npos) << line;
+
+    options.webRoot = (dir.path() / "none").string();
+    EXPECT_FALSE(server.start((dir.path() / "e.db").string(), &error, options));
+    EXPECT_NE(error.find("web root"), std::string::npos) << error;
 }
 
 TEST(EmbeddedServer, ADatabaseThatCannotBeOpenedIsAnError) {
