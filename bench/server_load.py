@@ -190,23 +190,43 @@ async def held(binary, port, folder, slow_count, idle_count, games, rounds):
 def rate_worker(args):
     port, keepalive, count = args
     body = "Mode=Property&Bundle=" + BUNDLE
+    request = request_bytes("POST", DATA, body, close=not keepalive)
     latencies = []
     sock = None
     buf = b""
+
+    def recv_more():
+        data = sock.recv(65536)
+        if not data:
+            raise ConnectionError("closed by the server")
+        return data
+
     for _ in range(count):
         t0 = time.perf_counter()
-        if sock is None:
-            sock = socket.create_connection(("127.0.0.1", port))
-            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        sock.sendall(request_bytes("POST", DATA, body, close=not keepalive))
-        while b"\r\n\r\n" not in buf:
-            buf += sock.recv(65536)
+        for attempt in (0, 1):
+            try:
+                if sock is None:
+                    sock = socket.create_connection(("127.0.0.1", port))
+                    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                    buf = b""
+                sock.sendall(request)
+                while b"\r\n\r\n" not in buf:
+                    buf += recv_more()
+                break
+            except (ConnectionError, OSError):
+                # A kept connection the server closed (its keep-alive limit): open another, once.
+                if sock:
+                    sock.close()
+                sock = None
+                if attempt:
+                    raise
         head, _, rest = buf.partition(b"\r\n\r\n")
-        length = int([l for l in head.split(b"\r\n") if l.lower().startswith(b"content-length:")][0].split(b":")[1])
+        lines = head.split(b"\r\n")
+        length = int([l for l in lines if l.lower().startswith(b"content-length:")][0].split(b":")[1])
         while len(rest) < length:
-            rest += sock.recv(65536)
+            rest += recv_more()
         buf = rest[length:]
-        if not keepalive:
+        if not keepalive or any(l.lower() == b"connection: close" for l in lines):
             sock.close()
             sock, buf = None, b""
         latencies.append(time.perf_counter() - t0)
@@ -262,9 +282,12 @@ async def flood(binary, port, folder, count):
 def port_in_use(binary, port, folder):
     first = Server(binary, port, folder)
     try:
-        second = subprocess.run([binary, "serve", "--port", str(port), "--db", os.path.join(folder, "other.db")],
-                                capture_output=True, text=True, timeout=15)
-        print("port: second serve on %d: exit %d, %r" % (port, second.returncode, second.stderr.strip()))
+        try:
+            second = subprocess.run([binary, "serve", "--port", str(port), "--db", os.path.join(folder, "other.db")],
+                                    capture_output=True, text=True, timeout=15)
+            print("port: second serve on %d: exit %d, %r" % (port, second.returncode, second.stderr.strip()))
+        except subprocess.TimeoutExpired:
+            print("port: second serve on %d still running after 15 s: it shares the port" % port)
     finally:
         first.stop()
 

@@ -58,6 +58,17 @@ TEST(TextRules, LogSafeShowsControlBytes) {
     EXPECT_EQ(logSafe(std::string(50, 'x'), 10), std::string(10, 'x') + "...");
 }
 
+TEST(TextRules, PathDecodingKeepsWhatAFormWouldChange) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/a+b", "/a+b"},  // '+' is a space in forms only
+        {"/%2e%2E/x", "/../x"},
+        {"/a%2Fb", "/a/b"},
+        {"/x%00.png", std::string("/x\0.png", 7)},
+        {"/%zz%4", "/%zz%4"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(decodePath(in), out) << in;
+}
+
 TEST(TextRules, ShieldedJsonReadsBackTheSameText) {
     nlohmann::json j = {{"t", "Error\\Error \"Error\" ErrorError"}};
     std::string shielded = shieldErrorWord(j.dump());
