@@ -74,6 +74,8 @@ foreach(svg ${_tr_res_svgs})
   tr_raster(${svg} resources/${name}.png --zoom=2)
   tr_raster(${svg} art/thumb/${name}.png --width=384 --height=384)
 endforeach()
+# The window's icon, from the desktop icon's SVG.
+tr_raster(${TR_REPO_ROOT}/dist/tamble-reversi.svg app/icon.png --width=128 --height=128)
 get_property(TR_SPRITE_OUTPUTS GLOBAL PROPERTY TR_SPRITE_PNGS)
 list(APPEND TR_ASSET_OUTPUTS ${TR_SPRITE_OUTPUTS})
 

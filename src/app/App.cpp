@@ -11,10 +11,12 @@
 
 #include "platform/Assets.h"
 #include "platform/Audio.h"
+#include "platform/Focus.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PointerRegion.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
 #include "platform/Recorders.h"
@@ -57,6 +59,7 @@ PrefStore& App::prefs() { return *d_->prefs; }
 SilentAudio* App::silentAudio() { return d_->silent; }
 AudioSystem* App::audio() { return d_->audio.get(); }
 Screenshooter& App::screenshots() { return *d_->shots; }
+FocusNavigator& App::focus() { return *d_->focus; }
 
 bool App::loadSettings() {
     std::string file = opts_.configFile.empty() ? joinPath(joinPath(programDir_, "config"), "app.json") : opts_.configFile;
@@ -170,6 +173,8 @@ int App::boot() {
     // Preference changes reach the disk at the end of the frame in which they happen.
     PrefStore* prefs = d_->prefs.get();
     w.addEndOfFrameHook([prefs] { prefs->flushIfDirty(); });
+    d_->focus = std::make_unique<FocusNavigator>(w);
+    d_->focus->setCellPrefix("Box");
 
     if (!opts_.headless && !openDisplay()) return 1;
 #if defined(__cpp_exceptions)
@@ -202,6 +207,7 @@ void App::frame() {
 #endif
     inputPending_ = false;
     w.frame(w.virtualClock() ? w.step() : lastRealDelta_);
+    d_->focus->update();
     // Without a display the frame is complete now; a window says so once it has drawn.
     if (!d_->display) d_->shots->frameDrawn();
     if (d_->services.quitRequested && !w.quitRequested()) w.quit();
@@ -254,6 +260,7 @@ bool App::tap(const std::string& name, std::string* why) {
 }
 
 void App::tapAt(float x, float y) {
+    d_->focus->hide();
     d_->world->queueTap(x, y);
     inputPending_ = true;
 }
@@ -261,6 +268,32 @@ void App::tapAt(float x, float y) {
 void App::back() {
     d_->world->queueBackKey();
     inputPending_ = true;
+}
+
+bool App::key(const std::string& name) {
+    auto k = navKeyFromName(name);
+    if (!k) return false;
+    switch (k->kind) {
+    case NavKey::Back: back(); break;
+    case NavKey::Quit: quit(); break;
+    case NavKey::Fullscreen:
+        if (d_->toggleFullscreen) d_->toggleFullscreen();
+        break;
+    case NavKey::Up:
+    case NavKey::Down:
+    case NavKey::PageUp:
+    case NavKey::PageDown:
+    case NavKey::Home:
+    case NavKey::End:
+        // A web page that shows scrolls; otherwise up and down move the ring.
+        if (routeScrollKey(*k)) break;
+        [[fallthrough]];
+    default:
+        d_->focus->press(*k);
+        inputPending_ = true;
+        break;
+    }
+    return true;
 }
 
 bool App::shot(const std::string& path) { return d_->shots->saveFrame(path); }
@@ -313,6 +346,9 @@ void App::advanceScript(const std::vector<ScriptCommand>& script) {
             break;
         case ScriptCommand::KeyBack:
             back();
+            break;
+        case ScriptCommand::Key:
+            key(c.arg);
             break;
         case ScriptCommand::Shot:
             if (inputPending_) return;  // the burst before it gets its frame first

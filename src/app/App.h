@@ -22,6 +22,7 @@ class PrefStore;
 class SilentAudio;
 class AudioSystem;
 class Screenshooter;
+class FocusNavigator;
 
 class App {
 public:
@@ -61,6 +62,10 @@ public:
     bool tap(const std::string& nameOrPath, std::string* why = nullptr);
     void tapAt(float x, float y);
     void back();
+    // A key of keyboard and gamepad play by its script name (platform/Focus.h): moves
+    // the focus ring, taps, backs, quits or toggles full screen. False for an unknown name.
+    bool key(const std::string& name);
+    FocusNavigator& focus();
     // True when a tap or key waits for the next frame.
     bool inputPending() const { return inputPending_; }
     // Draws the current frame into a PNG at exactly this path.

@@ -26,8 +26,10 @@ namespace {
 constexpr double kStep = 1.0 / 60;
 }  // namespace
 
-// "ja_JP.UTF-8" -> "ja"; no usable locale reads as English.
+// The desktop's preferred language; else "ja_JP.UTF-8" -> "ja" from the environment; no
+// usable locale reads as English.
 std::string systemLanguage() {
+    if (std::string preferred = preferredLanguage(); !preferred.empty()) return preferred;
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
         if (!v || !*v) continue;
@@ -78,11 +80,13 @@ bool App::openDisplay() {
         error_ = err;
         return false;
     }
+    window->setIcon(joinPath(joinPath(d_->assets->root(), "app"), "icon.png"));
+    AppWindow* win = window.get();
+    d_->toggleFullscreen = [win] { win->toggleFullscreen(); };
     d_->display = window;
     // Captures read back the frame the window drew, and are written off the main thread.
     auto& shots = static_cast<SdlScreenshooter&>(*d_->shots);
     World* world = d_->world.get();
-    AppWindow* win = window.get();
     shots.setFrameSource([win, world](FramePixels& px) { return win->readFrame(*world, px); });
     shots.setWriteInBackground(true);
     return true;
@@ -93,6 +97,10 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
     World& w = *d_->world;
     AppWindow& win = *static_cast<AppWindow*>(d_->display.get());
     HttpClient* http = d_->http.get();
+    win.onKey = [this](const std::string& name) { key(name); };
+    win.onPointer = [this] { d_->focus->hide(); };
+    // The music holds still while the window is minimised or in the background.
+    win.onActive = [this](bool active) { d_->audio->setPaused(!active); };
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     double planned = 0;  // how long the loop meant to sleep before this frame
@@ -155,7 +163,7 @@ int runApp(int argc, char** argv) {
         std::cout << usageText();
         return 0;
     }
-    std::string dir = programDirectory(argc > 0 ? argv[0] : nullptr);
+    std::string dir = appResourceDir(programDirectory(argc > 0 ? argv[0] : nullptr));
     if (opts.version) {
         std::string version = "1.0.0";
         std::string file = opts.configFile.empty() ? joinPath(joinPath(dir, "config"), "app.json") : opts.configFile;

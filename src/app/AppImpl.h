@@ -2,12 +2,14 @@
 // AppDesktop.cpp on SDL, web/AppWeb.cpp in the browser.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/App.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
+#include "platform/Focus.h"
 #include "platform/Http.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
@@ -33,6 +35,10 @@ struct App::Impl {
     std::unique_ptr<WebViewFactory> webViews;
     // The build's window or page display; its type is the build's own.
     std::shared_ptr<void> display;
+    // Keyboard and gamepad play.
+    std::unique_ptr<FocusNavigator> focus;
+    // Full screen on and off, where the display has it.
+    std::function<void()> toggleFullscreen;
 };
 
 // Supplied by each build.

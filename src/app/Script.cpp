@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/Focus.h"
 #include "platform/Routine.h"
 
 namespace tr {
@@ -51,8 +52,9 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
                 return fail("tap takes a name or X Y");
             }
         } else if (cmd == "key") {
-            if (w.size() != 2 || w[1] != "back") return fail("the only key is back");
-            c.kind = ScriptCommand::KeyBack;
+            if (w.size() != 2 || !navKeyFromName(w[1])) return fail("key takes one key name");
+            c.kind = w[1] == "back" ? ScriptCommand::KeyBack : ScriptCommand::Key;
+            c.arg = w[1];
         } else if (cmd == "shot") {
             // The file name is the rest of the line, so it may hold spaces.
             auto at = raw.find("shot") + 4;

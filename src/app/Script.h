@@ -3,6 +3,8 @@
 //   tap NAME      press and release over the most recently created active object NAME
 //   tap X Y       press and release at screen pixel X, Y
 //   key back      the back key
+//   key NAME      a key of keyboard play: up, down, left, right, return, space, a..h,
+//                 1..8, quit, fullscreen, pad-a, pad-b, pad-up, ... (platform/Focus.h)
 //   shot FILE     save the current frame as PNG
 //   quit          quit the normal way
 #pragma once
@@ -13,10 +15,10 @@
 namespace tr {
 
 struct ScriptCommand {
-    enum Kind { Wait, TapName, TapPoint, KeyBack, Shot, Quit } kind = Quit;
+    enum Kind { Wait, TapName, TapPoint, KeyBack, Key, Shot, Quit } kind = Quit;
     double seconds = 0;
     float x = 0, y = 0;
-    std::string arg;  // object name or file
+    std::string arg;  // object name, key name or file
     int line = 0;
 };
 

@@ -17,7 +17,10 @@ public:
     virtual void stop(int voice) = 0;
     virtual bool playing(int voice) const = 0;
     virtual void setVolume(int voice, float volume) = 0;
-    // What happened, for tests: "play NAME VOLUME", "stop NAME", "volume NAME V".
+    // Everything that plays holds still (the window went to the background), then goes
+    // on where it was.
+    virtual void setPaused(bool paused) { events.push_back(paused ? "pause" : "resume"); }
+    // What happened, for tests: "play NAME VOLUME", "stop NAME", "volume NAME V", "pause", "resume".
     std::vector<std::string> events;
 };
 

@@ -61,6 +61,20 @@ bool writeAll(int fd, std::string_view bytes) {
 std::string defaultDataDir() { return xdgDir("XDG_DATA_HOME", ".local/share"); }
 std::string defaultCacheDir() { return xdgDir("XDG_CACHE_HOME", ".cache"); }
 
+#ifndef TR_INSTALL_RESOURCES
+#define TR_INSTALL_RESOURCES "../share/tamble-reversi"
+#endif
+
+std::string appResourceDir(const std::string& programDir) {
+    auto complete = [](const std::string& dir) {
+        return fileExists(joinPath(dir, "assets")) && fileExists(joinPath(joinPath(dir, "config"), "app.json"));
+    };
+    if (complete(programDir)) return programDir;
+    std::string installed = joinPath(programDir, TR_INSTALL_RESOURCES);
+    if (complete(installed)) return installed;
+    return programDir;
+}
+
 std::string joinPath(const std::string& dir, std::string_view name) {
     if (dir.empty()) return std::string(name);
     std::string out = dir;

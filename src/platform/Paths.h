@@ -13,6 +13,11 @@ std::string defaultDataDir();
 // $XDG_CACHE_HOME/tamble-reversi, else ~/.cache/tamble-reversi.
 std::string defaultCacheDir();
 
+// The folder that holds the program's assets/ and config/: the program's own folder in a
+// build tree, else the data folder of the install prefix the program was installed to
+// (<prefix>/share/tamble-reversi beside <prefix>/bin). programDir when neither has them.
+std::string appResourceDir(const std::string& programDir);
+
 // dir + "/" + name, without doubling a trailing slash.
 std::string joinPath(const std::string& dir, std::string_view name);
 

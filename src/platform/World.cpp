@@ -5,6 +5,7 @@
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
+#include "platform/PointerRegion.h"
 #include "platform/Scheduler.h"
 #include "platform/Template.h"
 #include "platform/Touch.h"
@@ -354,8 +355,10 @@ void World::deliverInput() {
     touches_.clear();
     for (auto& t : touches) {
         if (t.press) {
-            pressed_ = hitTest(*this, t.x, t.y);
-            down_ = true;
+            // A platform view (a web page) takes a press that starts over it.
+            down_ = !routePointerDown(t.x, t.y);
+            if (down_) pressed_ = hitTest(*this, t.x, t.y);
+        } else if (routePointerUp(t.x, t.y)) {
         } else if (down_) {
             down_ = false;
             HitResult released = hitTest(*this, t.x, t.y);

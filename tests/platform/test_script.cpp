@@ -128,7 +128,7 @@ TEST(ScriptParse, ReadsEveryCommand) {
 TEST(ScriptParse, RejectsBadLinesWithTheirNumber) {
     const char* bad[] = {
         "wait",        "wait soon", "wait -1",   "wait 1 2",  "wait nan", "tap",     "tap 1 2 3",
-        "key",         "key home",  "shot",      "shot   ",   "quit now", "jump 3",  "Wait 1",
+        "key",         "key insert",  "shot",      "shot   ",   "quit now", "jump 3",  "Wait 1",
     };
     for (const char* line : bad) {
         std::vector<ScriptCommand> c;

@@ -30,6 +30,27 @@ std::string utcTime() {
 
 }  // namespace
 
+std::string preferredLanguage() {
+    SDL_Locale* locales = SDL_GetPreferredLocales();
+    std::string out;
+    for (SDL_Locale* l = locales; l && l->language; ++l) {
+        std::string lang = l->language;
+        // "C" and "POSIX" name no language: English, as the environment fallback reads them.
+        if (lang == "C" || lang == "POSIX") {
+            out = "en";
+            break;
+        }
+        if (lang.size() >= 2 && std::isalpha(static_cast<unsigned char>(lang[0])) &&
+            std::isalpha(static_cast<unsigned char>(lang[1]))) {
+            out = {static_cast<char>(std::tolower(static_cast<unsigned char>(lang[0]))),
+                   static_cast<char>(std::tolower(static_cast<unsigned char>(lang[1])))};
+            break;
+        }
+    }
+    SDL_free(locales);
+    return out;
+}
+
 DesktopUrlOpener::DesktopUrlOpener(Launcher launcher)
     : launcher_(launcher ? std::move(launcher) : Launcher(sdlOpenUrl)) {}
 

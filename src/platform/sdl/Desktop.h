@@ -9,6 +9,10 @@
 
 namespace tr {
 
+// The two-letter code of the desktop's first preferred language (SDL_GetPreferredLocales,
+// which reads LANGUAGE, LC_ALL, LC_MESSAGES and LANG on Linux); "" when it names none.
+std::string preferredLanguage();
+
 // Hands web and mail addresses to the system (SDL_OpenURL). Other schemes are refused with
 // a log line: addresses can come from server replies, and the system opener would launch
 // whatever handler a scheme names.

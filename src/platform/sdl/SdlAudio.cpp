@@ -152,4 +152,11 @@ void SdlAudio::setVolume(int voice, float volume) {
     if (ch >= 0) Mix_Volume(ch, mixVolume(volume));
 }
 
+void SdlAudio::setPaused(bool paused) {
+    AudioSystem::setPaused(paused);
+    if (!open_) return;
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+}
+
 }  // namespace tr

@@ -24,6 +24,7 @@ public:
     void stop(int voice) override;
     bool playing(int voice) const override;
     void setVolume(int voice, float volume) override;
+    void setPaused(bool paused) override;
 
     // False when the device could not be opened and everything is silent.
     bool open() const { return open_; }

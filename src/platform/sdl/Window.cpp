@@ -1,15 +1,19 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/Log.h"
+#include "platform/PointerRegion.h"
 #include "platform/World.h"
 #include "platform/sdl/Renderer.h"
 
@@ -92,6 +96,8 @@ bool usableDesktop(int& w, int& h) {
 }  // namespace
 
 AppWindow::~AppWindow() {
+    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+    if (initedPads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     drawer_.reset();
     if (frame_) SDL_DestroyTexture(frame_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -125,6 +131,11 @@ void AppWindow::fitToDesktop(int w, int h, int& ww, int& wh) {
 }
 
 bool AppWindow::open(const std::string& title, int screenW, int screenH, int windowW, int windowH, std::string* error) {
+    // The name desktops show for the program (volume mixers, inhibit lists), and the
+    // window class its desktop entry names, also when the binary is renamed.
+    SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
+    setenv("SDL_VIDEO_X11_WMCLASS", "tamble-reversi", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tamble-reversi", 0);
     if (!startVideo(error)) return false;
     sdlMediaInit();
     if (windowW <= 0 || windowH <= 0) fitToDesktop(screenW, screenH, windowW, windowH);
@@ -154,8 +165,121 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
         logLine(std::string("render: no frame texture, every frame is drawn whole: ") + SDL_GetError());
     }
     drawer_->setTargetRetained(frame_ != nullptr);
+    // Below this the board's cells are too small to hit.
+    SDL_SetWindowMinimumSize(window_, 270, 480);
+    // Gamepads are optional: without the subsystem the keyboard still plays.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) initedPads_ = true;
     return true;
 }
+
+void AppWindow::setIcon(const std::string& pngPath) {
+    if (!window_) return;
+    SDL_Surface* icon = IMG_Load(pngPath.c_str());
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
+void AppWindow::toggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void AppWindow::setActive(bool minimised, bool focused) {
+    const bool before = !minimised_ && focused_;
+    minimised_ = minimised, focused_ = focused;
+    const bool now = !minimised_ && focused_;
+    if (now != before && onActive) onActive(now);
+}
+
+void AppWindow::handleKey(const SDL_Event& e, World& world) {
+    const SDL_Keycode k = e.key.keysym.sym;
+    const Uint16 mod = e.key.keysym.mod;
+    const bool repeat = e.key.repeat != 0;
+    auto send = [&](const char* name) {
+        if (onKey) onKey(name);
+        else if (std::string_view(name) == "back") world.queueBackKey();  // a window without keyboard play
+    };
+    if (k == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+        if (!repeat) send("back");
+        return;
+    }
+    if (repeat && k != SDLK_UP && k != SDLK_DOWN && k != SDLK_LEFT && k != SDLK_RIGHT && k != SDLK_PAGEUP &&
+        k != SDLK_PAGEDOWN)
+        return;
+    if (k == SDLK_q && (mod & KMOD_CTRL)) return send("quit");
+    if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (mod & KMOD_ALT))) return send("fullscreen");
+    if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
+    static const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    static const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    if (k >= SDLK_a && k <= SDLK_h) return send(letters[k - SDLK_a]);
+    if (k >= SDLK_1 && k <= SDLK_8) return send(digits[k - SDLK_1]);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_8) return send(digits[k - SDLK_KP_1]);
+    switch (k) {
+    case SDLK_UP: return send("up");
+    case SDLK_DOWN: return send("down");
+    case SDLK_LEFT: return send("left");
+    case SDLK_RIGHT: return send("right");
+    case SDLK_PAGEUP: return send("pageup");
+    case SDLK_PAGEDOWN: return send("pagedown");
+    case SDLK_HOME: return send("home");
+    case SDLK_END: return send("end");
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return send("return");
+    case SDLK_SPACE: return send("space");
+    default: return;
+    }
+}
+
+void AppWindow::handlePad(const SDL_Event& e) {
+    auto send = [this](const char* name) {
+        if (onKey) onKey(name);
+    };
+    switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(pads_, [&](SDL_GameController* pad) {
+            SDL_Joystick* j = SDL_GameControllerGetJoystick(pad);
+            if (!j || SDL_JoystickInstanceID(j) != e.cdevice.which) return false;
+            SDL_GameControllerClose(pad);
+            return true;
+        });
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_A: return send("pad-a");
+        case SDL_CONTROLLER_BUTTON_B: return send("pad-b");
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return send("pad-up");
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return send("pad-down");
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return send("pad-left");
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return send("pad-right");
+        default: return;
+        }
+    case SDL_CONTROLLERAXISMOTION: {
+        // One step per push of the stick: it must come back towards the middle first.
+        const int v = e.caxis.value;
+        const int dir = v > 16000 ? 1 : v < -16000 ? -1 : 0;
+        const bool settled = std::abs(v) < 8000;
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+            if (dir != 0 && stickX_ == 0) send(dir > 0 ? "pad-right" : "pad-left");
+            if (dir != 0) stickX_ = dir;
+            else if (settled) stickX_ = 0;
+        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+            if (dir != 0 && stickY_ == 0) send(dir > 0 ? "pad-down" : "pad-up");
+            if (dir != 0) stickY_ = dir;
+            else if (settled) stickY_ = 0;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+unsigned AppWindow::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
 
 unsigned AppWindow::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
@@ -168,7 +292,15 @@ bool AppWindow::pumpEvents(World& world) {
             keepOpen = false;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) keepOpen = false;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: keepOpen = false; break;
+            case SDL_WINDOWEVENT_MINIMIZED: setActive(true, focused_); break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: setActive(false, focused_); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: setActive(minimised_, false); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: setActive(minimised_, true); break;
+            default: break;
+            }
             // The frame is kept in its texture; the window only needs it shown again.
             presentPending_ = true;
             if (!frame_ && drawer_) drawer_->invalidate();
@@ -179,6 +311,7 @@ bool AppWindow::pumpEvents(World& world) {
             break;
         // The renderer has already mapped these into the logical (device) pixels.
         case SDL_MOUSEBUTTONDOWN:
+            if (onPointer) onPointer();
             if (e.button.button == SDL_BUTTON_LEFT) {
                 mouseDown_ = true;
                 world.queuePress(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -190,9 +323,23 @@ bool AppWindow::pumpEvents(World& world) {
                 world.queueRelease(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             }
             break;
+        case SDL_MOUSEMOTION:
+            pointerX_ = static_cast<float>(e.motion.x), pointerY_ = static_cast<float>(e.motion.y);
+            if (mouseDown_) routePointerMove(pointerX_, pointerY_);  // a web page follows a drag
+            break;
+        case SDL_MOUSEWHEEL: {
+            const float notches = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+            routeWheel(pointerX_, pointerY_, -notches * 60.0f);
+            break;
+        }
         case SDL_KEYDOWN:
-            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
-                world.queueBackKey();
+            handleKey(e, world);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERAXISMOTION:
+            handlePad(e);
             break;
         default:
             break;

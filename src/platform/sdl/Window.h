@@ -1,14 +1,19 @@
 // The desktop window: a resizable portrait window whose renderer keeps the device's
 // screen size as its logical size, so the game sees the same pixels at any window size.
-// The mouse is a touch, Escape is the back key, the close button asks to quit.
+// The mouse is a touch, Escape is the back key, the close button asks to quit; the
+// keyboard and a gamepad play through onKey.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct _SDL_GameController;
+union SDL_Event;
 
 namespace tr {
 
@@ -53,7 +58,21 @@ public:
     SDL_Window* sdlWindow() const { return window_; }
     unsigned windowId() const;
 
+    // Keys of keyboard and gamepad play, by their script names (platform/Focus.h).
+    std::function<void(const std::string& key)> onKey;
+    // Any mouse or touch input (the focus ring hides).
+    std::function<void()> onPointer;
+    // The window became shown and focused (true) or minimised or unfocused (false).
+    std::function<void(bool active)> onActive;
+    void toggleFullscreen();
+    // The window's icon, from a PNG; a missing file leaves the default.
+    void setIcon(const std::string& pngPath);
+
 private:
+    void handleKey(const SDL_Event& e, World& world);
+    void handlePad(const SDL_Event& e);
+    void setActive(bool minimised, bool focused);
+
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<WorldRenderer> drawer_;
@@ -64,6 +83,11 @@ private:
     bool lastDrawFull_ = false;
     void present();
     bool mouseDown_ = false;
+    bool initedPads_ = false;
+    std::vector<_SDL_GameController*> pads_;
+    int stickX_ = 0, stickY_ = 0;  // the left stick's last direction, -1, 0 or 1
+    bool minimised_ = false, focused_ = true;
+    float pointerX_ = -1, pointerY_ = -1;  // the mouse, in device pixels
     std::string rendererChoice_ = "auto";
 };
 
