@@ -1,4 +1,4 @@
-# Front door: `make run` builds and opens the game against a local service server;
+# Front door: `make run` builds and opens the game (its service runs inside it);
 # `make test` builds and runs every test. Both install what is missing first: `make run`
 # only what building and playing need, `make test` the test tools as well.
 
@@ -27,7 +27,17 @@ build: deps $(BUILD)/build.ninja
 	ninja -C $(BUILD) -j $(JOBS)
 
 run: build
+	$(BUILD)/tamble-reversi
+
+.PHONY: run-server package
+
+# The service server on its own on 127.0.0.1:$(PORT), and the game pointed at it.
+run-server: build
 	@bash scripts/run-local.sh $(BUILD) $(PORT)
+
+# The Debian package, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 # A build folder first configured by `make run` has no tests yet: configure it again now
 # that the test tools are there.

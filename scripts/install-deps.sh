@@ -21,6 +21,7 @@ test_packages=(
   # The browser build (wasm32-wasi with Debian's clang) and its tests in headless Chromium.
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
   chromium
+  desktop-file-utils appstream file dpkg-dev
 )
 
 packages=("${run_packages[@]}")

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Starts halvern-server on loopback, opens the game pointed at it, and stops the
-# server when the game ends.
+# Starts halvern-server on its own on loopback, opens the game pointed at it, and stops
+# the server when the game ends (`make run-server`). `make run` needs none of this: the
+# game runs the same server inside itself.
 set -euo pipefail
 build=${1:-build}
 port=${2:-8765}
 data="${XDG_DATA_HOME:-$HOME/.local/share}/tamble-reversi"
+# The same database the built-in service uses, so both see the same maintenance and news.
 mkdir -p "$data"
 
 "$build/halvern-server" serve --host 127.0.0.1 --port "$port" --db "$data/halvern-server.db" \

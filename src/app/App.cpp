@@ -106,6 +106,8 @@ bool App::loadSettings() {
             if (key == k) *dst = value;
     if (!opts_.serviceUrl.empty()) c.serviceUrl = opts_.serviceUrl;
     if (!opts_.siteUrl.empty()) c.siteUrl = opts_.siteUrl;
+    // The privacy pages live with the service unless a site is named.
+    if (c.siteUrl.empty()) c.siteUrl = c.serviceUrl;
     return true;
 }
 
@@ -156,6 +158,9 @@ int App::boot() {
         defaultScreenSize(dev.screenWidth, dev.screenHeight);
     }
     setUpServices();
+    // No service address configured: the program's own service, started while the
+    // assets and the window are set up.
+    if (d_->services.config.serviceUrl.empty()) d_->builtInService = startBuiltInService(dev.dataDir);
 
     std::string assetDir = opts_.assetDir.empty() ? joinPath(programDir_, "assets") : opts_.assetDir;
     if (!fileExists(assetDir)) {
@@ -177,6 +182,12 @@ int App::boot() {
     d_->focus->setCellPrefix("Box");
 
     if (!opts_.headless && !openDisplay()) return 1;
+    if (d_->builtInService) {
+        // The start-up checks of the boot scene go to it over HTTP, as to any server.
+        AppConfig& c = d_->services.config;
+        c.serviceUrl = d_->builtInService->address();
+        if (c.siteUrl.empty()) c.siteUrl = c.serviceUrl;
+    }
 #if defined(__cpp_exceptions)
     try {
         w.instantiate(kBootScene);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 
 #include "app/AppImpl.h"
@@ -19,6 +20,7 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlScreenshot.h"
 #include "platform/sdl/Window.h"
+#include "server/Embedded.h"
 
 namespace tr {
 
@@ -40,6 +42,42 @@ std::string systemLanguage() {
             return {static_cast<char>(std::tolower(s[0])), static_cast<char>(std::tolower(s[1]))};
     }
     return "en";
+}
+
+namespace {
+// halvern's server on a free loopback port, its database beside the preferences.
+class EmbeddedService : public BuiltInService {
+public:
+    explicit EmbeddedService(std::string dbPath) {
+        started_ = std::async(std::launch::async, [this, dbPath = std::move(dbPath)] {
+            std::string err;
+            if (!server_.start(dbPath, &err)) {
+                logLine("built-in service failed: " + err);
+                return std::string();
+            }
+            return "http://127.0.0.1:" + std::to_string(server_.port());
+        });
+    }
+    std::string address() override {
+        if (started_.valid()) {
+            address_ = started_.get();
+            if (!address_.empty()) logLine("built-in service at " + address_);
+        }
+        return address_;
+    }
+    ~EmbeddedService() override {
+        if (started_.valid()) started_.wait();
+    }
+
+private:
+    halvern::EmbeddedServer server_;
+    std::future<std::string> started_;
+    std::string address_;
+};
+}  // namespace
+
+std::unique_ptr<BuiltInService> startBuiltInService(const std::string& dataDir) {
+    return std::make_unique<EmbeddedService>(joinPath(dataDir, "halvern-server.db"));
 }
 
 void defaultScreenSize(int& w, int& h) { AppWindow::defaultScreenSize(w, h); }

@@ -19,7 +19,18 @@
 
 namespace tr {
 
+// The service a run uses when none is configured: the desktop runs the service server
+// inside the program. Starting happens in the background; address() waits for it.
+class BuiltInService {
+public:
+    virtual ~BuiltInService() = default;
+    // The base address ("http://127.0.0.1:PORT"), or "" when it could not start (logged).
+    virtual std::string address() = 0;
+};
+
 struct App::Impl {
+    // Goes last, after the HTTP client has closed its connections to it.
+    std::unique_ptr<BuiltInService> builtInService;
     Services services;
     std::unique_ptr<World> world;
     std::shared_ptr<AssetStore> assets;
@@ -42,6 +53,8 @@ struct App::Impl {
 };
 
 // Supplied by each build.
+// The built-in service with its database in dataDir; null where the build has none.
+std::unique_ptr<BuiltInService> startBuiltInService(const std::string& dataDir);
 // The system's language as two lower-case letters ("en" when unknown).
 std::string systemLanguage();
 // The screen size a windowed run gets without --screen.

@@ -145,7 +145,7 @@ TEST(AppBoot, SettingsAndDeviceComeFromFileAndCommandLine) {
     EXPECT_EQ(c.bundle, "com.halvern.tamblereversi");
     EXPECT_EQ(c.path, "tamblereversi");
     EXPECT_EQ(c.serviceUrl, "http://127.0.0.1:1") << "the command line wins";
-    EXPECT_EQ(c.siteUrl, "http://127.0.0.1:8765");
+    EXPECT_EQ(c.siteUrl, "http://127.0.0.1:1") << "none configured: the privacy pages are the service's";
     EXPECT_FALSE(c.shareLink.empty());
     EXPECT_FALSE(c.storeUrl.empty());
     const auto& d = h.services().device;
