@@ -95,7 +95,7 @@ void App::setUpBackends() {
         d.audio = std::move(silent);
         // Nothing leaves a headless run: every outside call is recorded and logged.
         d.opener = std::make_unique<RecordingUrlOpener>();
-        d.share = std::make_unique<RecordingShareSheet>();
+        d.share = std::make_unique<DesktopShareSheet>(false);  // the notice, not the clipboard
         d.analytics = std::make_unique<RecordingAnalytics>();
         d.webViews = std::make_unique<RecordingWebViewFactory>();
     } else {

@@ -12,6 +12,8 @@
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
 #include "platform/Services.h"
+#include "platform/Ui.h"
+#include "platform/World.h"
 #include "platform/sdl/Desktop.h"
 #include "support/TempDir.h"
 
@@ -221,6 +223,34 @@ TEST(Desktop, ShareCopiesMessageAndLinkToTheClipboard) {
     SDL_free(clip);
     EXPECT_EQ(share.shared.size(), 1u);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(Desktop, ShareShowsANoticeForAMomentWithoutStoppingTheGame) {
+    World world;
+    world.useVirtualClock(1.0 / 60);
+    Services s;
+    s.device.language = "ja";
+    setServices(&s);
+    DesktopShareSheet share(false);  // no clipboard: the notice alone
+    share.share("msg", "https://example.invalid/s", "");
+    Object* notice = world.find("ScreenNotice");
+    ASSERT_NE(notice, nullptr);
+    auto* text = notice->getComponentInChildren<Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, DesktopShareSheet::noticeText("ja"));
+    EXPECT_NE(DesktopShareSheet::noticeText("en"), DesktopShareSheet::noticeText("ja"));
+    EXPECT_FALSE(text->raycastTarget) << "the notice takes no taps";
+
+    share.share("again", "", "");
+    world.runFor(0.1);
+    int notices = 0;
+    world.forEachObject([&](Object& o) { notices += o.name() == "ScreenNotice"; });
+    EXPECT_EQ(notices, 1) << "a second share replaces the first notice";
+    world.runFor(2.5);
+    ASSERT_NE(world.find("ScreenNotice"), nullptr) << "still there after 2.6 s";
+    world.runFor(0.4);
+    EXPECT_EQ(world.find("ScreenNotice"), nullptr) << "gone by itself";
+    setServices(nullptr);
 }
 
 TEST(Desktop, FileAnalyticsAppendsOneJsonLinePerEvent) {

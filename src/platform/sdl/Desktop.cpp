@@ -8,7 +8,10 @@
 
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Notice.h"
 #include "platform/Paths.h"
+#include "platform/Services.h"
+#include "platform/World.h"
 
 namespace tr {
 namespace {
@@ -82,8 +85,16 @@ std::string DesktopShareSheet::clipboardText(const std::string& message, const s
 
 void DesktopShareSheet::share(const std::string& message, const std::string& link, const std::string& imagePath) {
     RecordingShareSheet::share(message, link, imagePath);
-    if (SDL_SetClipboardText(clipboardText(message, link).c_str()) != 0)
+    if (useClipboard_ && SDL_SetClipboardText(clipboardText(message, link).c_str()) != 0) {
         logLine(std::string("clipboard unavailable: ") + SDL_GetError());
+        return;
+    }
+    if (World* w = World::current()) showNotice(*w, noticeText(services().device.language));
+}
+
+std::string DesktopShareSheet::noticeText(const std::string& language) {
+    if (language.rfind("ja", 0) == 0) return "文章とリンクをクリップボードにコピーしました";
+    return "The message and link are copied to the clipboard";
 }
 
 FileAnalytics::FileAnalytics(std::string dataDir, std::string endpoint)

@@ -28,12 +28,19 @@ private:
     Launcher launcher_;
 };
 
-// No share sheet on the desktop: the message and link go to the clipboard.
+// No share sheet on the desktop: the message and link go to the clipboard, and a notice
+// on the screen says so for a moment. Headless runs leave the clipboard alone.
 class DesktopShareSheet : public RecordingShareSheet {
 public:
+    explicit DesktopShareSheet(bool useClipboard = true) : useClipboard_(useClipboard) {}
     void share(const std::string& message, const std::string& link, const std::string& imagePath) override;
     // What lands on the clipboard.
     static std::string clipboardText(const std::string& message, const std::string& link);
+    // The notice's text in the device's language.
+    static std::string noticeText(const std::string& language);
+
+private:
+    bool useClipboard_;
 };
 
 // Appends one JSON line per event to dataDir/analytics.log. The endpoint is kept for a
