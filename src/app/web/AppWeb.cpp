@@ -32,6 +32,9 @@ std::unique_ptr<App>& theApp() {
 std::string systemLanguage() { return "en"; }
 // The page passes --screen with the canvas's device pixels; this is only the fallback.
 void defaultScreenSize(int& w, int& h) { w = 1080, h = 1920; }
+
+// The page always names its service: the server it came from.
+std::unique_ptr<BuiltInService> startBuiltInService(const std::string&) { return nullptr; }
 std::unique_ptr<Screenshooter> makeScreenshooter(World& world) {
     return std::make_unique<WebScreenshooter>(world, pageRenderer());
 }
