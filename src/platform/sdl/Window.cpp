@@ -280,9 +280,6 @@ void AppWindow::handlePad(const SDL_Event& e) {
 
 unsigned AppWindow::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
-
-unsigned AppWindow::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
-
 bool AppWindow::pumpEvents(World& world) {
     bool keepOpen = true;
     SDL_Event e;
