@@ -10,6 +10,7 @@ run_packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev nlohmann-json3-dev libmicrohttpd-dev libpq-dev libsqlite3-dev zlib1g-dev libfontconfig-dev
   librsvg2-bin fonts-ipafont-gothic sox libsox-fmt-base pngquant
+  liblitehtml-dev
 )
 
 # Tests, sanitizers, fuzzing, benchmarks, the window test, packaging checks and the

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/sdl/CurlHttp.h"
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/HtmlWebView.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlScreenshot.h"
@@ -94,14 +95,16 @@ void App::setUpBackends() {
         d.silent = silent.get();
         d.audio = std::move(silent);
         // Nothing leaves a headless run: every outside call is recorded and logged.
-        d.opener = std::make_unique<RecordingUrlOpener>();
         d.share = std::make_unique<DesktopShareSheet>(false);  // the notice, not the clipboard
         d.analytics = std::make_unique<RecordingAnalytics>();
-        d.webViews = std::make_unique<RecordingWebViewFactory>();
+        // The page drawn in the panel, as in a window, so screenshots show it.
+        auto opener = std::make_unique<RecordingUrlOpener>();
+        d.webViews = std::make_unique<HtmlWebViewFactory>(*opener);
+        d.opener = std::move(opener);
     } else {
         d.audio = std::make_unique<SdlAudio>();
         auto opener = std::make_unique<DesktopUrlOpener>();
-        d.webViews = std::make_unique<DesktopWebViewFactory>(*opener);
+        d.webViews = std::make_unique<HtmlWebViewFactory>(*opener);
         d.opener = std::move(opener);
         d.share = std::make_unique<DesktopShareSheet>();
         d.analytics = std::make_unique<FileAnalytics>(dev.dataDir);

@@ -156,7 +156,8 @@ void World::destroy(Object* obj) {
     };
     mark(*obj);
     if (was && obj->hooksLive_) deactivateHooks(*obj);
-    scheduler_->endRoutinesOf(*obj, false);
+    // Not while the world itself goes (a component's destructor may still ask).
+    if (scheduler_) scheduler_->endRoutinesOf(*obj, false);
     pendingDestroy_.emplace_back(obj);
     structureChanged_ = true;
 }

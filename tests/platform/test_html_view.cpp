@@ -1,0 +1,202 @@
+// The desktop's web view over a real loopback server: the page laid out by litehtml into
+// the engine's boxes and texts, scrolling, links handed outside, and the load error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Focus.h"
+#include "platform/PointerRegion.h"
+#include "platform/Recorders.h"
+#include "platform/Services.h"
+#include "platform/Ui.h"
+#include "platform/World.h"
+#include "platform/sdl/CurlHttp.h"
+#include "platform/sdl/HtmlWebView.h"
+#include "support/LoopbackServer.h"
+
+namespace tr {
+namespace {
+
+const char* kPage = R"HTML(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>Help</title>
+<style>body { margin: 0; background: #faf8f2; color: #2b2b2b; } h1 { color: #2f6e46; }</style></head>
+<body><h1>Help</h1>
+<p>First paragraph with a <a href="faq.php?Lang=En">relative link</a> and an
+<a href="https://example.invalid/outside">outside one</a>.</p>
+<p>日本語の段落は空白がなくても画面の幅で折り返されなければなりません。日本語の段落は空白がなくても画面の幅で折り返されなければなりません。</p>
+<ul><li>one</li><li>two</li></ul>
+<div style="height: 3000px"></div><p>The end</p>
+</body></html>)HTML";
+
+class HtmlView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        curlGlobalInit();
+        http = std::make_unique<CurlHttpClient>();
+        s.http = http.get();
+        s.opener = &opener;
+        s.device.language = "en";
+        setServices(&s);
+        world.setScreenSize(1080, 1920);
+        world.useVirtualClock(1.0 / 60);
+        server.on("GET", "/appli/app/help.php",
+                  [](const test::LoopbackServer::Request&) {
+                      test::LoopbackServer::Response r(200, "OK", kPage);
+                      r.contentType = "text/html; charset=utf-8";
+                      return r;
+                  });
+        factory = std::make_unique<HtmlWebViewFactory>(opener);
+    }
+    void TearDown() override {
+        view.reset();
+        world.frame();
+        setServices(nullptr);
+    }
+    // Frames until the page is no longer loading (real time: the server answers).
+    HtmlPageProbe open(const std::string& address) {
+        view = factory->create();
+        view->setFrame(0, 200, 1080, 1400);
+        view->load(address);
+        view->show(true);
+        for (int i = 0; i < 400 && probeWebView(*view).state == HtmlPageProbe::Loading; ++i) {
+            http->poll();
+            world.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        world.frame();
+        return probeWebView(*view);
+    }
+    std::vector<Text*> texts(bool activeOnly = true) {
+        std::vector<Text*> out;
+        world.forEachObject(
+            [&](Object& o) {
+                if (auto* t = o.getComponent<Text>(); t && o.parent() && o.parent()->name() == "WebPage")
+                    out.push_back(t);
+            },
+            !activeOnly);
+        return out;
+    }
+    Text* textContaining(const std::string& part) {
+        for (Text* t : texts())
+            if (t->text.find(part) != std::string::npos) return t;
+        return nullptr;
+    }
+    void tapOn(Text* t, float dx = 0) {
+        Rect r = t->getComponent<RectTransform>()->screenRect();
+        world.queueTap(r.x + 4 + dx, r.y + r.h / 2);
+        world.frame();
+    }
+
+    Services s;
+    World world;
+    test::LoopbackServer server;
+    std::unique_ptr<CurlHttpClient> http;
+    RecordingUrlOpener opener;
+    std::unique_ptr<HtmlWebViewFactory> factory;
+    std::unique_ptr<WebView> view;
+};
+
+TEST_F(HtmlView, LaysThePageOutInTheEnginesOwnBoxesAndTexts) {
+    auto p = open(server.url("/appli/app/help.php?Lang=En"));
+    ASSERT_EQ(p.state, HtmlPageProbe::Shown) << p.error;
+    EXPECT_GT(p.documentHeight, 3000) << "the tall block is laid out";
+    Text* h1 = textContaining("Help");
+    ASSERT_NE(h1, nullptr);
+    EXPECT_TRUE(h1->bold);
+    EXPECT_NEAR(h1->color.g, 0x6e / 255.0f, 0.01f) << "the page's own style";
+    Text* body = textContaining("First");
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(h1->fontSize, body->fontSize) << "h1 is 2em";
+    EXPECT_GE(body->fontSize, 40) << "16 CSS px on a 1080 px wide view read as on a phone";
+
+    // The Japanese paragraph has no spaces and still wraps at the view's width.
+    int japaneseLines = 0;
+    for (Text* t : texts())
+        if (t->text.find("日本語") != std::string::npos || t->text.find("なりません") != std::string::npos) ++japaneseLines;
+    EXPECT_GE(japaneseLines, 2);
+    for (Text* t : texts()) {
+        Rect r = t->getComponent<RectTransform>()->screenRect();
+        EXPECT_GE(r.y, 200 - 1) << t->text;
+        EXPECT_LE(r.y + r.h, 1600 + 1) << "nothing drawn outside the view: " << t->text;
+    }
+    EXPECT_EQ(textContaining("The end"), nullptr) << "below the view until scrolled";
+    EXPECT_EQ(factory->calls.front(), "create");
+}
+
+TEST_F(HtmlView, ScrollsWithWheelKeysAndDragWithinThePage) {
+    ASSERT_EQ(open(server.url("/appli/app/help.php")).state, HtmlPageProbe::Shown);
+    auto scroll = [&] { return probeWebView(*view).scroll; };
+    ASSERT_TRUE(routeWheel(500, 800, 120));
+    EXPECT_EQ(scroll(), 120);
+    EXPECT_FALSE(routeWheel(500, 100, 120)) << "the header above the view is not the page's";
+    ASSERT_TRUE(routeScrollKey(*navKeyFromName("end")));
+    const int bottom = scroll();
+    EXPECT_EQ(bottom, probeWebView(*view).documentHeight - 1400);
+    world.frame();
+    EXPECT_NE(textContaining("The end"), nullptr);
+    routeScrollKey(*navKeyFromName("pagedown"));
+    EXPECT_EQ(scroll(), bottom) << "never past the end";
+    routeScrollKey(*navKeyFromName("home"));
+    EXPECT_EQ(scroll(), 0);
+    // A drag up by 300 px shows what lies 300 px further down, and taps nothing.
+    ASSERT_TRUE(routePointerDown(500, 1000));
+    routePointerMove(500, 850);
+    routePointerMove(500, 700);
+    ASSERT_TRUE(routePointerUp(500, 700));
+    EXPECT_EQ(scroll(), 300);
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(HtmlView, ATappedLinkOpensOutsideResolvedAgainstThePage) {
+    ASSERT_EQ(open(server.url("/appli/app/help.php?Lang=En")).state, HtmlPageProbe::Shown);
+    Text* rel = textContaining("relative");
+    ASSERT_NE(rel, nullptr);
+    tapOn(rel);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], server.url("/appli/app/faq.php?Lang=En"));
+    Text* out = textContaining("outside");
+    ASSERT_NE(out, nullptr);
+    tapOn(out);
+    ASSERT_EQ(opener.opened.size(), 2u);
+    EXPECT_EQ(opener.opened[1], "https://example.invalid/outside");
+    Text* plain = textContaining("First");
+    tapOn(plain);
+    EXPECT_EQ(opener.opened.size(), 2u) << "plain text is no link";
+}
+
+TEST_F(HtmlView, APageThatFailsShowsAShortErrorInThePanel) {
+    struct Case {
+        std::string address;
+        const char* why;
+    };
+    const Case cases[] = {
+        {server.url("/appli/app/missing.php"), "HTTP status 404"},
+        {"http://127.0.0.1:" + std::to_string(test::LoopbackServer::closedPort()) + "/x", "nothing listens"},
+    };
+    for (const auto& c : cases) {
+        auto p = open(c.address);
+        EXPECT_EQ(p.state, HtmlPageProbe::Failed) << c.why;
+        EXPECT_FALSE(p.error.empty()) << c.why;
+        Text* msg = textContaining("could not be loaded");
+        ASSERT_NE(msg, nullptr) << c.why;
+        EXPECT_NE(msg->text.find(p.error), std::string::npos) << "the reason is shown: " << c.why;
+    }
+}
+
+TEST_F(HtmlView, AHiddenOrGoneViewTakesNoInputAndLeavesNothingBehind) {
+    ASSERT_EQ(open(server.url("/appli/app/help.php")).state, HtmlPageProbe::Shown);
+    view->hide();
+    EXPECT_FALSE(routeWheel(500, 800, 100));
+    EXPECT_TRUE(texts().empty()) << "hidden: nothing drawn";
+    view->show(true);
+    EXPECT_TRUE(routeWheel(500, 800, 100));
+    view.reset();
+    world.frame();
+    EXPECT_FALSE(routeWheel(500, 800, 100));
+    EXPECT_EQ(world.find("WebPage"), nullptr);
+    EXPECT_EQ(factory->calls.back(), "destroy");
+}
+
+}  // namespace
+}  // namespace tr
