@@ -1,8 +1,11 @@
 #include "platform/Paths.h"
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #ifndef __wasi__
 #include <pwd.h>
@@ -39,6 +42,11 @@ std::string parentOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::function<int(const std::string&)>& writeFault() {
+    static std::function<int(const std::string&)> f;
+    return f;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -106,8 +114,14 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::optional<std::string> readFile(const std::string& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer forever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (error) *error = errnoText("cannot open", path);
         return std::nullopt;
@@ -137,36 +151,38 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-    // One fixed temporary name per file: a write cut off by a kill leaves at most one
-    // stray temporary file, which the next write replaces.
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A name of its own for every write: two writers (or a stale leftover of any type)
+    // never truncate, follow or move away each other's half-written file.
+    std::string tmp = path + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (error) *error = errnoText("cannot create", tmp);
+        if (error) *error = errnoText("cannot create", path + ".tmp-XXXXXX");
         return false;
     }
-    if (!writeAll(fd, bytes)) {
-        if (error) *error = errnoText("cannot write", tmp);
-        ::close(fd);
+    auto fail = [&](const char* what, const std::string& which) {
+        if (error) *error = errnoText(what, which);
+        int saved = errno;
+        if (fd >= 0) ::close(fd);
         ::unlink(tmp.c_str());
+        errno = saved;
         return false;
+    };
+    if (const auto& fault = writeFault(); fault) {
+        if (int e = fault(path); e != 0) {
+            errno = e;
+            return fail("cannot write", tmp);
+        }
     }
-    if (::fsync(fd) != 0) {
-        if (error) *error = errnoText("cannot flush", tmp);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::close(fd) != 0) {
-        if (error) *error = errnoText("cannot close", tmp);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        if (error) *error = errnoText("cannot replace", path);
-        ::unlink(tmp.c_str());
-        return false;
-    }
+#ifndef __wasi__  // no file modes there
+    // mkostemp makes the file private; the data folder decides who else may read it.
+    if (::fchmod(fd, 0644) != 0) return fail("cannot set the mode of", tmp);
+#endif
+    if (!writeAll(fd, bytes)) return fail("cannot write", tmp);
+    if (::fsync(fd) != 0) return fail("cannot flush", tmp);
+    int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0) return fail("cannot close", tmp);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace", path);
     // The rename is durable only once the folder entry is on the disk. A folder that
     // cannot be opened for syncing does not undo the write itself.
     int dfd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -176,5 +192,41 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     }
     return true;
 }
+
+std::vector<std::string> removeStaleTemporaries(const std::string& path) {
+    std::vector<std::string> cleared;
+    const std::string dir = parentOf(path);
+    const std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    const std::string fixed = base + ".tmp", unique = base + ".tmp-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return cleared;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == fixed || (name.size() == unique.size() + 6 && name.compare(0, unique.size(), unique) == 0))
+            names.push_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : names) {
+        std::string full = joinPath(dir, name);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+            if (::unlink(full.c_str()) == 0) cleared.push_back(full);
+            continue;
+        }
+        // A folder may hold something of the player's: an empty one goes, a full one is
+        // moved aside under a name no write uses.
+        if (::rmdir(full.c_str()) == 0) {
+            cleared.push_back(full);
+            continue;
+        }
+        std::string aside = full + ".aside-" + std::to_string(std::time(nullptr));
+        if (::rename(full.c_str(), aside.c_str()) == 0) cleared.push_back(full + " (moved to " + aside + ")");
+    }
+    return cleared;
+}
+
+void setWriteFaultForTests(std::function<int(const std::string& path)> fault) { writeFault() = std::move(fault); }
 
 }  // namespace tr

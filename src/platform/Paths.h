@@ -2,9 +2,11 @@
 // name; nothing here takes a file name from outside input.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tr {
 
@@ -27,13 +29,26 @@ bool makeDirs(const std::string& dir);
 bool removeFile(const std::string& path);
 // True for an existing file or folder.
 bool fileExists(const std::string& path);
+// True for an existing regular file (a symlink counts by what it points to).
+bool isRegularFile(const std::string& path);
 // The whole content of a regular file; none when it is missing, no regular file or unreadable.
+// A named pipe or device is refused without blocking on it.
 std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
 
 // Replaces the file so that a crash at any moment leaves either the old or the new content:
-// the bytes go to a temporary file in the same folder, are flushed to the disk, and the
-// temporary file is renamed over the old one; then the folder entry is flushed too.
-// On failure the old file is untouched and `error` (when given) says why.
+// the bytes go to a temporary file of a unique name in the same folder (path + ".tmp-XXXXXX"),
+// are flushed to the disk, and the temporary file is renamed over the old one; then the
+// folder entry is flushed too. On failure the old file is untouched, the temporary file is
+// gone and `error` (when given) says why.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Clears what interrupted writes of `path` left behind: temporary files, symlinks and
+// folders named path + ".tmp" or path + ".tmp-XXXXXX". Call it only while owning the folder,
+// as another writer's temporary file would go too. Returns what was cleared, for the log.
+std::vector<std::string> removeStaleTemporaries(const std::string& path);
+
+// Tests make writes fail: while set, writeFileAtomic asks it about each target path and
+// fails with the errno it returns (0 = write normally).
+void setWriteFaultForTests(std::function<int(const std::string& path)> fault);
 
 }  // namespace tr

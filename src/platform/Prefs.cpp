@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace tr {
 namespace {
@@ -25,29 +27,48 @@ std::string timeStamp() {
     return buf;
 }
 
-bool readInt(const Json& v, int& out) {
-    if (v.is_number_integer() && !v.is_number_unsigned()) {
-        auto n = v.get<std::int64_t>();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
-        out = static_cast<int>(n);
-        return true;
-    }
-    if (v.is_number_unsigned()) {
-        auto n = v.get<std::uint64_t>();
-        if (n > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
-        out = static_cast<int>(n);
-        return true;
-    }
-    return false;
+// Ints saturate: a value past the int range still says "very large" to the code that
+// bounds it, instead of vanishing.
+int saturate(long double n) {
+    if (n <= static_cast<long double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (n >= static_cast<long double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(n);
 }
 
-bool readFloat(const Json& v, float& out) {
-    if (!v.is_number()) return false;
+// An int as this program writes it, or as hand edits and other writers leave it: a whole
+// number (1, 1.0, 2^40) or a string of decimal digits ("10", "-3").
+std::optional<int> readInt(const Json& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return saturate(static_cast<long double>(v.get<std::int64_t>()));
+    if (v.is_number_unsigned()) return saturate(static_cast<long double>(v.get<std::uint64_t>()));
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
+        return saturate(d);
+    }
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        if (i == s.size() || s.size() - i > 40) return std::nullopt;
+        long double n = 0;
+        for (size_t k = i; k < s.size(); ++k) {
+            if (s[k] < '0' || s[k] > '9') return std::nullopt;
+            n = n * 10 + (s[k] - '0');
+        }
+        return saturate(s[0] == '-' ? -n : n);
+    }
+    return std::nullopt;
+}
+
+std::optional<float> readFloat(const Json& v) {
+    if (!v.is_number()) return std::nullopt;
     double d = v.get<double>();
     // Converting a double beyond the float range is undefined; such values are skipped.
-    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
-    out = static_cast<float>(d);
-    return true;
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return std::nullopt;
+    return static_cast<float>(d);
+}
+
+std::string shortDump(const Json& v) {
+    return escapeForLog(v.dump(-1, ' ', false, Json::error_handler_t::replace), 60);
 }
 
 }  // namespace
@@ -61,46 +82,62 @@ PrefStore::PrefStore(std::string dataDir) : dataDir_(std::move(dataDir)) {
 }
 
 void PrefStore::load() {
+    for (const std::string& gone : removeStaleTemporaries(path_))
+        logLine("prefs: cleared " + gone + ", left by an interrupted write");
+    // lstat-free on purpose: a symlinked prefs.json is the player's choice; a dangling one
+    // reads as no file and the first save replaces it.
     if (!fileExists(path_)) return;
     std::string err;
-    auto text = readFile(path_, &err);
-    if (!text) {
+    auto raw = readFile(path_, &err);
+    if (!raw) {
         moveAside(err);
         return;
     }
-    auto parsed = parseJson(*text, &err);
-    if (!parsed) {
-        moveAside(text->empty() ? "empty file" : "not JSON");
+    // A stray byte inside one string must not cost every other key.
+    size_t replaced = 0;
+    std::string text = replaceIllFormedUtf8(*raw, &replaced);
+    auto parsed = parseJson(text, &err);
+    if (!parsed || !parsed->is_object()) {
+        moveAside(text.empty() ? "empty file" : parsed ? "not a JSON object" : "not JSON");
         return;
     }
+    if (replaced > 0)
+        logLine("prefs: " + std::to_string(replaced) + " ill-formed UTF-8 byte(s) in " + path_ + " read as U+FFFD");
     const Json& root = *parsed;
     const Json* format = member(root, "format");
-    int formatNo = 0;
-    if (!root.is_object() || !format || !readInt(*format, formatNo) || formatNo != kFormat) {
+    // 1, 1.0 and "1" all say format 1; anything else may be a newer program's file, which
+    // is kept aside rather than half-read.
+    std::optional<int> formatNo = format ? readInt(*format) : std::nullopt;
+    if (!formatNo || *formatNo != kFormat) {
         moveAside("not a preference file of format 1");
         return;
     }
-    const Json* sections[3] = {member(root, "int"), member(root, "float"), member(root, "string")};
-    for (const Json* s : sections) {
+    auto section = [&](const char* name) -> const Json* {
+        const Json* s = member(root, name);
         if (s && !s->is_object()) {
-            moveAside("a section is not an object");
-            return;
+            logLine(std::string("prefs: section \"") + name + "\" is not an object (" + shortDump(*s) + "): read as empty");
+            return nullptr;
         }
-    }
-    // A value of the wrong type is skipped on its own; the rest of the file still counts.
-    if (sections[0])
-        for (auto it = sections[0]->begin(); it != sections[0]->end(); ++it) {
-            int n;
-            if (readInt(it.value(), n)) values_[it.key()] = n;
+        return s;
+    };
+    // Each key is salvaged on its own: one odd value costs that key and nothing else.
+    auto unreadable = [](const char* type, const std::string& key, const Json& v) {
+        logLine(std::string("prefs: ") + type + " " + escapeForLog(key, 60) + " unreadable (" + shortDump(v) + "): skipped");
+    };
+    if (const Json* ints = section("int"))
+        for (auto it = ints->begin(); it != ints->end(); ++it) {
+            if (auto n = readInt(it.value())) values_[it.key()] = *n;
+            else unreadable("int", it.key(), it.value());
         }
-    if (sections[1])
-        for (auto it = sections[1]->begin(); it != sections[1]->end(); ++it) {
-            float f;
-            if (readFloat(it.value(), f)) values_[it.key()] = f;
+    if (const Json* floats = section("float"))
+        for (auto it = floats->begin(); it != floats->end(); ++it) {
+            if (auto f = readFloat(it.value())) values_[it.key()] = *f;
+            else unreadable("float", it.key(), it.value());
         }
-    if (sections[2])
-        for (auto it = sections[2]->begin(); it != sections[2]->end(); ++it) {
+    if (const Json* strings = section("string"))
+        for (auto it = strings->begin(); it != strings->end(); ++it) {
             if (it.value().is_string()) values_[it.key()] = it.value().get<std::string>();
+            else unreadable("string", it.key(), it.value());
         }
 }
 

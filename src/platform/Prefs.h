@@ -14,9 +14,12 @@ class PrefStore {
 public:
     // Memory only: nothing is read or written; save() succeeds at once.
     PrefStore();
-    // Loads dataDir/prefs.json, creating the folder if missing. A file that cannot be
-    // read or is not a preference file is moved aside (prefs.json.corrupt-<time>) with
-    // one log line, and the store starts empty.
+    // Loads dataDir/prefs.json, creating the folder if missing, and clears temporary files
+    // that interrupted writes left. Odd values are salvaged key by key (a whole number
+    // written as 1.0 or "10" is that int, ill-formed UTF-8 reads as U+FFFD, a section of the
+    // wrong type reads as empty) and what cannot be read is logged once by key and skipped.
+    // Only a file that cannot be read at all (not JSON, not a regular file, another format)
+    // is moved aside (prefs.json.corrupt-<time>) with one log line, and the store starts empty.
     explicit PrefStore(std::string dataDir);
 
     bool hasKey(const std::string& key) const;

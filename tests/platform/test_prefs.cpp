@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,33 +165,76 @@ TEST(PrefStore, CreatesAMissingDataFolder) {
     EXPECT_EQ(PrefStore(dir).getString("k"), "v");
 }
 
-TEST(PrefStore, SkipsSingleValuesOfTheWrongKind) {
+TEST(PrefStore, OddValuesAreSalvagedKeyByKey) {
     PrefsDir d;
     d.write("prefs.json", R"({"format": 1,
-        "int": {"ok": 5, "neg": -2147483648, "big": 2147483648, "small": -2147483649, "huge": 99999999999999999999,
-                "frac": 1.5, "str": "5", "nul": null, "list": [1]},
+        "int": {"ok": 5, "neg": -2147483648, "big": 2147483648, "small": -2147483649, "pow40": 1099511627776,
+                "huge": 99999999999999999999, "point0": 10.0, "digits": "10", "signed": "-3",
+                "frac": 1.5, "word": "ten", "nul": null, "list": [1]},
         "float": {"fok": 0.25, "whole": 3, "over": 1e39, "str": "1.0", "bool": true},
         "string": {"sok": "x", "num": 1, "obj": {}},
         "extra": "ignored"})");
     LogCapture log;
     PrefStore p(d.path);
-    EXPECT_TRUE(log.lines.empty());
     EXPECT_TRUE(d.corruptFiles().empty());
-    EXPECT_EQ(p.getInt("ok"), 5);
-    EXPECT_EQ(p.getInt("neg"), INT_MIN);
-    for (const char* k : {"big", "small", "huge", "frac", "nul", "list"}) EXPECT_EQ(p.getInt(k, -7), -7) << k;
-    EXPECT_FALSE(p.hasKey("big"));
+    // Whole numbers in any spelling are that int; past the int range they saturate, so a
+    // far too large count still reads as too large where it is bounded.
+    const std::pair<const char*, int> ints[] = {{"ok", 5},           {"neg", INT_MIN},   {"big", INT_MAX},
+                                                {"small", INT_MIN},  {"pow40", INT_MAX}, {"huge", INT_MAX},
+                                                {"point0", 10},      {"digits", 10},     {"signed", -3}};
+    for (auto [key, value] : ints) EXPECT_EQ(p.getInt(key, -7), value) << key;
     EXPECT_EQ(p.getFloat("fok"), 0.25f);
     EXPECT_EQ(p.getFloat("whole"), 3.0f);
-    EXPECT_FALSE(p.hasKey("over"));
-    EXPECT_FALSE(p.hasKey("bool"));
     EXPECT_EQ(p.getString("sok"), "x");
-    EXPECT_EQ(p.getString("str"), "");  // "5" in the int section is no int; the key is absent
-    EXPECT_FALSE(p.hasKey("num"));
-    EXPECT_FALSE(p.hasKey("obj"));
+    // The rest is skipped, each with one line naming it; nothing else is lost.
+    const char* skipped[] = {"int frac", "int word", "int nul", "int list", "float over",
+                             "float str", "float bool", "string num", "string obj"};
+    EXPECT_EQ(log.lines.size(), std::size(skipped));
+    for (const char* what : skipped) {
+        std::string key = std::string(what).substr(std::string(what).find(' ') + 1);
+        EXPECT_FALSE(p.hasKey(key)) << key;
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [&](const std::string& l) { return l.rfind(std::string("prefs: ") + what + " unreadable", 0) == 0; }),
+                  1)
+            << what;
+    }
+    // A salvaged file is written back in the plain form.
+    ASSERT_TRUE(p.save());
+    Json j = fileJson(p.path());
+    EXPECT_EQ(j["int"]["digits"], 10);
+    EXPECT_EQ(j["int"]["pow40"], INT_MAX);
     // Sections may be missing.
     d.write("prefs.json", R"({"format": 1, "string": {"s": "t"}})");
     EXPECT_EQ(PrefStore(d.path).getString("s"), "t");
+}
+
+TEST(PrefStore, OneOddPartOfTheFileCostsOnlyThatPart) {
+    struct Case { const char* name; std::string content; const char* s; int a; int logLines; };
+    const Case cases[] = {
+        {"format as text", R"({"format": "1", "int": {"a": 1}, "string": {"s": "t"}})", "t", 1, 0},
+        {"format as 1.0", R"({"format": 1.0, "int": {"a": 1}, "string": {"s": "t"}})", "t", 1, 0},
+        {"float section a list", R"({"format": 1, "float": [], "int": {"a": 1}, "string": {"s": "t"}})", "t", 1, 1},
+        {"int section a list", R"({"format": 1, "int": [1, 2], "string": {"s": "t"}})", "t", -1, 1},
+        {"string section a number", R"({"format": 1, "int": {"a": 1}, "string": 5})", "-", 1, 1},
+        {"ill-formed UTF-8", "{\"format\": 1, \"int\": {\"a\": 1}, \"string\": {\"s\": \"t\xff\"}}",
+         "t\xEF\xBF\xBD", 1, 1},
+        {"stray continuation in a key", "{\"format\": 1, \"int\": {\"a\": 1, \"b\x80\": 2}, \"string\": {\"s\": \"t\"}}",
+         "t", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsDir d;
+        d.write("prefs.json", c.content);
+        LogCapture log;
+        PrefStore p(d.path);
+        EXPECT_TRUE(d.corruptFiles().empty());
+        EXPECT_EQ(p.getString("s", "-"), c.s);
+        EXPECT_EQ(p.getInt("a", -1), c.a);
+        EXPECT_EQ(static_cast<int>(log.lines.size()), c.logLines);
+        // What loaded is written back whole and readable.
+        ASSERT_TRUE(p.save());
+        EXPECT_EQ(PrefStore(d.path).serialize(), p.serialize());
+    }
 }
 
 TEST(PrefStore, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
@@ -199,10 +247,10 @@ TEST(PrefStore, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
         {"a string", "\"prefs\""},
         {"no format", R"({"int": {"a": 1}})"},
         {"other format", R"({"format": 2, "int": {"a": 1}})"},
-        {"format as text", R"({"format": "1", "int": {"a": 1}})"},
-        {"section not an object", R"({"format": 1, "int": [1, 2]})"},
+        {"format of another spelling", R"({"format": "one", "int": {"a": 1}})"},
+        {"format with a fraction", R"({"format": 1.5, "int": {"a": 1}})"},
         {"number beyond double", R"({"format": 1, "int": {"a": 1e400}})"},
-        {"ill-formed UTF-8", "{\"format\": 1, \"string\": {\"a\": \"\xff\"}}"},
+        {"ill-formed UTF-8 outside strings", "{\"format\": 1, \xff \"int\": {\"a\": 1}}"},
         {"trailing bytes", R"({"format": 1} {"format": 1})"},
         {"NUL byte", std::string("{\"format\": 1}\0junk", 19)},
     };
@@ -310,6 +358,72 @@ TEST(PrefStore, MemoryOnlyStoreNeverTouchesTheDisk) {
     EXPECT_TRUE(p.save());
     EXPECT_TRUE(p.path().empty());
     EXPECT_EQ(p.getInt("a"), 1);
+}
+
+}  // namespace
+}  // namespace tr
+
+namespace tr {
+namespace {
+
+TEST(PrefStore, ANamedPipeInPlaceOfTheFileIsMovedAsideWithoutWaiting) {
+    PrefsDir d;
+    ASSERT_EQ(::mkfifo(d.file("prefs.json").c_str(), 0644), 0);
+    // Loading must not block on the pipe; should it, a writer lets it go so the test ends.
+    auto load = std::async(std::launch::async, [&] {
+        LogCapture log;
+        PrefStore p(d.path);
+        p.setInt("a", 1);
+        return std::make_pair(log.lines, p.save());
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        int fd = ::open(d.file("prefs.json").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        load.wait();
+        FAIL() << "opening prefs.json waited on the pipe";
+    }
+    auto [lines, saved] = load.get();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("not a regular file"), std::string::npos) << lines[0];
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(d.corruptFiles().size(), 1u);
+    EXPECT_EQ(PrefStore(d.path).getInt("a"), 1);
+}
+
+TEST(PrefStore, LeftoversOfInterruptedWritesNeverBlockASave) {
+    struct Case { const char* name; std::function<void(const PrefsDir&)> make; };
+    const Case cases[] = {
+        {"an empty folder", [](const PrefsDir& d) { fs::create_directory(d.file("prefs.json.tmp")); }},
+        {"a folder with something in it",
+         [](const PrefsDir& d) {
+             fs::create_directory(d.file("prefs.json.tmp"));
+             d.write("prefs.json.tmp/keep", "the player's");
+         }},
+        {"a dangling symlink", [](const PrefsDir& d) { fs::create_symlink(d.file("nowhere"), d.file("prefs.json.tmp")); }},
+        {"a half-written file", [](const PrefsDir& d) { d.write("prefs.json.tmp", "{\"format\": 1, \"int\": {"); }},
+        {"a unique leftover", [](const PrefsDir& d) { d.write("prefs.json.tmp-a1B2c3", "{"); }},
+        {"a unique folder", [](const PrefsDir& d) { fs::create_directory(d.file("prefs.json.tmp-Zz9900")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsDir d;
+        d.write("prefs.json", R"({"format": 1, "int": {"a": 1}})");
+        c.make(d);
+        LogCapture log;
+        PrefStore p(d.path);
+        EXPECT_EQ(p.getInt("a"), 1);
+        EXPECT_EQ(log.lines.size(), 1u);
+        p.setInt("a", 2);
+        EXPECT_TRUE(p.save());
+        EXPECT_EQ(PrefStore(d.path).getInt("a"), 2);
+        for (const std::string& n : d.names())
+            EXPECT_TRUE(n == "prefs.json" || n.find(".aside-") != std::string::npos) << n;
+    }
+    // A file that only looks alike is someone else's.
+    PrefsDir d;
+    d.write("prefs.json.tmp-notes.txt", "mine");
+    PrefStore p(d.path);
+    EXPECT_TRUE(fileExists(d.file("prefs.json.tmp-notes.txt")));
 }
 
 }  // namespace

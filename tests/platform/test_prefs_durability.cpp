@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -13,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "support/TempDir.h"
+#include "support/LongRuns.h"
 
 namespace fs = std::filesystem;
 
@@ -46,9 +48,10 @@ TEST(PrefStoreDurability, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> delayUs(0, 4000);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const int want = test::rounds(30, 1000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(test::longTests() ? 900 : 30);
     int kills = 0, lastGen = 0;
-    while (kills < 200 && std::chrono::steady_clock::now() < deadline) {
+    while (kills < want && std::chrono::steady_clock::now() < deadline) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) writeGenerationsForever(dir);
@@ -60,11 +63,10 @@ TEST(PrefStoreDurability, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
 
         LogCapture log;
         PrefStore p(dir);
-        ASSERT_TRUE(log.lines.empty()) << "after kill " << kills << ": " << log.lines[0];
-        for (auto& e : fs::directory_iterator(dir)) {
-            auto name = e.path().filename().string();
-            ASSERT_TRUE(name == "prefs.json" || name == "prefs.json.tmp") << name;
-        }
+        // At most the temporary file of the cut write is left, and loading clears it.
+        for (const std::string& line : log.lines)
+            ASSERT_EQ(line.rfind("prefs: cleared ", 0), 0u) << "after kill " << kills << ": " << line;
+        for (auto& e : fs::directory_iterator(dir)) ASSERT_EQ(e.path().filename(), "prefs.json");
         int gen = p.getInt("gen");
         ASSERT_GE(gen, lastGen) << "after kill " << kills;
         if (gen > 0) {
@@ -76,8 +78,10 @@ TEST(PrefStoreDurability, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
         }
         lastGen = gen;
     }
-    EXPECT_GE(kills, 50);
+    EXPECT_GE(kills, want / 2);
     EXPECT_GT(lastGen, 0) << "no save ever finished";
+    // Any broken store or rollback has failed the test above, so the figure is 0 of kills.
+    if (test::longTests()) std::printf("prefs writer: %d kills, 0 broken stores, 0 rollbacks, %d saves\n", kills, lastGen);
 }
 
 }  // namespace

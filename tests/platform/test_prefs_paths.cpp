@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <iterator>
+#include <map>
+#include <thread>
 #include <filesystem>
 #include <optional>
 
@@ -72,7 +77,7 @@ TEST(PrefsPaths, FileHelpers) {
     EXPECT_EQ(readFile(file), bytes);
     ASSERT_TRUE(writeFileAtomic(file, "second"));
     EXPECT_EQ(readFile(file), "second");
-    EXPECT_FALSE(fileExists(file + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 1) << "a temporary file stayed";
 
     EXPECT_FALSE(makeDirs(joinPath(file, "sub")));  // a file stands in the way
     std::string error;
@@ -83,6 +88,56 @@ TEST(PrefsPaths, FileHelpers) {
     EXPECT_TRUE(removeFile(file));
     EXPECT_FALSE(fileExists(file));
     EXPECT_TRUE(removeFile(file));  // already gone: no failure
+}
+
+// Two writers of one file (two copies of the game, before the folder lock turns the second
+// away) must never break each other's write, nor let a reader see a cut file.
+TEST(PrefsPaths, ConcurrentWritersNeverSpoilEachOther) {
+    char tmpl[] = "/tmp/tr-paths-XXXXXX";
+    const std::string root = ::mkdtemp(tmpl);
+    const std::string file = joinPath(root, "prefs.json");
+    const std::string a(30000, 'a'), b(30000, 'b');
+    ASSERT_TRUE(writeFileAtomic(file, a));
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0}, badReads{0}, reads{0};
+    auto writer = [&](const std::string& bytes) {
+        for (int i = 0; i < 300; ++i)
+            if (std::string err; !writeFileAtomic(file, bytes, &err)) {
+                if (failures++ == 0) ADD_FAILURE() << err;
+            }
+    };
+    std::thread reader([&] {
+        while (!done) {
+            auto got = readFile(file);
+            ++reads;
+            if (!got || (*got != a && *got != b)) ++badReads;
+        }
+    });
+    std::thread w1(writer, a), w2(writer, b);
+    w1.join(), w2.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(badReads, 0) << "of " << reads << " reads";
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+TEST(PrefsPaths, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    char tmpl[] = "/tmp/tr-paths-XXXXXX";
+    const std::string root = ::mkdtemp(tmpl);
+    const std::string file = joinPath(root, "f.json");
+    ASSERT_TRUE(writeFileAtomic(file, "old"));
+    setWriteFaultForTests([](const std::string&) { return ENOSPC; });
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(file, "new", &err));
+    setWriteFaultForTests(nullptr);
+    EXPECT_NE(err.find("No space left"), std::string::npos) << err;
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 }  // namespace
