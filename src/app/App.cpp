@@ -23,6 +23,7 @@
 #include "platform/Render.h"
 #include "platform/Services.h"
 #include "platform/Template.h"
+#include "platform/Text.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
 
@@ -111,7 +112,7 @@ bool App::loadSettings() {
     return true;
 }
 
-void App::setUpServices() {
+bool App::setUpServices() {
     Impl& d = *d_;
     Services& s = d.services;
     DeviceInfo& dev = s.device;
@@ -122,6 +123,12 @@ void App::setUpServices() {
     dev.cacheDir = opts_.cacheDir.empty() ? defaultCacheDir() : opts_.cacheDir;
     if (!makeDirs(dev.dataDir)) logLine("cannot make the data folder " + dev.dataDir);
     if (!makeDirs(dev.cacheDir)) logLine("cannot make the cache folder " + dev.cacheDir);
+    // Before anything reads or writes the folder: a second copy must not touch the store.
+    d.owner = makeFolderOwner(dev.dataDir);
+    if (std::string why; !d.owner->acquire(why)) {
+        error_ = why;
+        return false;
+    }
     if (opts_.localHour) dev.localHour = [h = *opts_.localHour] { return h; };
     else dev.localHour = [] { return hourOf(false); };
     if (opts_.utcHour) dev.utcHour = [h = *opts_.utcHour] { return h; };
@@ -142,10 +149,17 @@ void App::setUpServices() {
     s.webViews = d.webViews.get();
     s.quitRequested = false;
     setServices(&s);
+    return true;
 }
 
 int App::boot() {
-    if (!opts_.logFile.empty()) setLogFile(opts_.logFile);
+    if (!opts_.logFile.empty()) {
+        std::string why;
+        if (!setLogFile(opts_.logFile, &why)) {
+            error_ = "cannot write the log " + why;
+            return 2;
+        }
+    }
     if (opts_.seed) seedRandom(*opts_.seed);
     if (!loadSettings()) return 1;
 
@@ -157,7 +171,7 @@ int App::boot() {
     } else {
         defaultScreenSize(dev.screenWidth, dev.screenHeight);
     }
-    setUpServices();
+    if (!setUpServices()) return 1;
     // No service address configured: the program's own service, started while the
     // assets and the window are set up.
     if (d_->services.config.serviceUrl.empty()) d_->builtInService = startBuiltInService(dev.dataDir);
@@ -348,7 +362,8 @@ void App::advanceScript(const std::vector<ScriptCommand>& script) {
                 // Where a named control sits on this screen size, for tools that click a real window.
                 logLine("tap " + c.arg + " at " + std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y)));
             } else {
-                std::fprintf(stderr, "script: line %d: tap %s: %s\n", c.line, c.arg.c_str(), why.c_str());
+                std::fprintf(stderr, "script: line %d: tap %s: %s\n", c.line, escapeForLog(c.arg).c_str(),
+                             escapeForLog(why).c_str());
             }
             break;
         }
@@ -363,7 +378,7 @@ void App::advanceScript(const std::vector<ScriptCommand>& script) {
             break;
         case ScriptCommand::Shot:
             if (inputPending_) return;  // the burst before it gets its frame first
-            if (!shot(c.arg)) std::fprintf(stderr, "script: line %d: cannot save %s\n", c.line, c.arg.c_str());
+            if (!shot(c.arg)) std::fprintf(stderr, "script: line %d: cannot save %s\n", c.line, escapeForLog(c.arg).c_str());
             break;
         case ScriptCommand::Quit:
             if (inputPending_) return;

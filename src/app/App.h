@@ -33,8 +33,9 @@ public:
     App& operator=(const App&) = delete;
 
     // Reads the settings, sets up the services and the world and creates the boot scene.
-    // 0 on success; 1 with error() when our own data (settings, templates) is broken, or
-    // the window cannot open.
+    // 0 on success; 1 with error() when our own data (settings, templates) is broken, the
+    // window cannot open or another copy of the game owns the data folder; 2 when the
+    // --log file cannot be written.
     int boot();
     const std::string& error() const { return error_; }
 
@@ -87,7 +88,8 @@ public:
 private:
     struct Impl;
     bool loadSettings();
-    void setUpServices();
+    // False with error() when another copy owns the data folder.
+    bool setUpServices();
     // The build's own services (HTTP, audio, the outside-the-app calls); AppDesktop.cpp or
     // web/AppWeb.cpp.
     void setUpBackends();

@@ -85,6 +85,8 @@ void defaultScreenSize(int& w, int& h) { AppWindow::defaultScreenSize(w, h); }
 
 std::unique_ptr<Screenshooter> makeScreenshooter(World& world) { return std::make_unique<SdlScreenshooter>(world); }
 
+std::unique_ptr<FolderOwner> makeFolderOwner(const std::string& dataDir) { return std::make_unique<FolderLock>(dataDir); }
+
 void App::setUpBackends() {
     Impl& d = *d_;
     const DeviceInfo& dev = d.services.device;
@@ -230,7 +232,11 @@ int runApp(int argc, char** argv) {
     }
     App app(opts, dir);
     if (int rc = app.boot(); rc != 0) {
-        std::cerr << "tamble-reversi: " << app.error() << "\n";
+        // Through the log, so a --log file holds the reason too.
+        logLine("tamble-reversi: " + app.error());
+        // A player who started the game from a menu sees no terminal. Scripted runs are
+        // automation: a dialog would only block them.
+        if (!opts.headless && opts.script.empty()) AppWindow::showError("Tamble Reversi", app.error());
         return rc;
     }
     try {

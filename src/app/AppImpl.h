@@ -10,6 +10,7 @@
 #include "platform/Assets.h"
 #include "platform/Audio.h"
 #include "platform/Focus.h"
+#include "platform/FolderOwner.h"
 #include "platform/Http.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
@@ -29,6 +30,9 @@ public:
 };
 
 struct App::Impl {
+    // Released last: the final preference write, and the built-in service's own files in
+    // the folder, end while this copy still owns the folder.
+    std::unique_ptr<FolderOwner> owner;
     // Goes last, after the HTTP client has closed its connections to it.
     std::unique_ptr<BuiltInService> builtInService;
     Services services;
@@ -60,5 +64,7 @@ std::string systemLanguage();
 // The screen size a windowed run gets without --screen.
 void defaultScreenSize(int& w, int& h);
 std::unique_ptr<Screenshooter> makeScreenshooter(World& world);
+// The rule that lets one copy at a time use the data folder (FolderOwner.h).
+std::unique_ptr<FolderOwner> makeFolderOwner(const std::string& dataDir);
 
 }  // namespace tr

@@ -6,10 +6,14 @@
 
 #include "platform/Focus.h"
 #include "platform/Routine.h"
+#include "platform/Text.h"
 
 namespace tr {
 
 namespace {
+// A longer wait is a typo, and would run frames for ever.
+constexpr double kMaxWait = 24 * 60 * 60;
+
 bool number(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -19,18 +23,24 @@ bool number(const std::string& s, double& out) {
 }  // namespace
 
 bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
-    std::istringstream in(text);
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
     std::string raw;
     int lineNo = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
+        // A NUL would cut a file name short where the system sees it.
+        if (raw.find('\0') != std::string::npos) {
+            error = std::to_string(lineNo) + ": NUL byte in the line: " + escapeForLog(raw);
+            return false;
+        }
         if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
         std::istringstream words(raw);
         std::vector<std::string> w;
         for (std::string s; words >> s;) w.push_back(s);
         if (w.empty()) continue;
         auto fail = [&](const std::string& why) {
-            error = std::to_string(lineNo) + ": " + why + ": " + raw;
+            error = std::to_string(lineNo) + ": " + why + ": " + escapeForLog(raw);
             return false;
         };
         ScriptCommand c;
@@ -38,7 +48,8 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
         c.line = lineNo;
         const std::string& cmd = w[0];
         if (cmd == "wait") {
-            if (w.size() != 2 || !number(w[1], c.seconds) || c.seconds < 0) return fail("wait takes seconds");
+            if (w.size() != 2 || !number(w[1], c.seconds) || c.seconds < 0 || c.seconds > kMaxWait)
+                return fail("wait takes seconds, at most a day");
             c.kind = ScriptCommand::Wait;
         } else if (cmd == "tap") {
             double x, y;

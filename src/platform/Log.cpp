@@ -1,6 +1,10 @@
 #include "platform/Log.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 namespace tr {
@@ -26,13 +30,29 @@ void logLine(std::string_view line) {
         std::fputc('\n', f);
         std::fflush(f);
     }
-    for (auto* c : captures()) c->lines.emplace_back(line);
+    for (auto* c : captures()) {
+        c->lines.emplace_back(line);
+        if (c->onLine) c->onLine(c->lines.back());
+    }
 }
 
-void setLogFile(const std::string& path) {
+bool setLogFile(const std::string& path, std::string* error) {
     std::FILE*& f = logFile();
     if (f) std::fclose(f);
-    f = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    f = nullptr;
+    if (path.empty()) return true;
+    // A folder would open for reading and then take no line; say so instead.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error) *error = path + " is not a regular file";
+        return false;
+    }
+    f = std::fopen(path.c_str(), "a");
+    if (!f) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 void setLogToStderr(bool on) { toStderr = on; }

@@ -2,6 +2,7 @@
 // to the --log file when one is set, and to any capture a test installs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +11,9 @@ namespace tr {
 
 void logLine(std::string_view line);
 
-// Where lines go besides stderr.
-void setLogFile(const std::string& path);
+// Where lines go besides stderr ("" = no file). False, with the reason in `error`, when the
+// file cannot be opened for appending (a folder, a missing folder, no permission).
+bool setLogFile(const std::string& path, std::string* error = nullptr);
 void setLogToStderr(bool on);
 
 // Tests read what was logged.
@@ -21,6 +23,8 @@ struct LogCapture {
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
     std::vector<std::string> lines;
+    // Called with each line as it is logged, for a test that must act at that very moment.
+    std::function<void(const std::string&)> onLine;
     bool contains(std::string_view line) const;
     int count(std::string_view line) const;
 };

@@ -2,13 +2,18 @@
 // the preference flush, restarts and the audio fallback.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "platform/FolderOwner.h"
 #include "platform/Paths.h"
+#include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Renderer.h"
@@ -241,6 +246,56 @@ TEST(AppBoot, BrokenDataStopsWithAClearMessageAndStatus1) {
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
+}
+
+// Two copies on one data folder used to lose each other's progress: the second one now
+// says so and stops before it reads or writes anything, and a copy that dies (even by
+// SIGKILL) leaves the folder free.
+TEST(AppBoot, OneCopyOwnsADataFolder) {
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    AppHarness first({"--assets", assets.dir()});
+    first.prefs().setInt("mine", 1);
+    first.frame();
+    auto second = [&](const std::string& dir) {
+        std::vector<std::string> args = {"--headless", "--assets", assets.dir(), "--data-dir", dir,
+                                         "--config", TR_BINARY_DIR "/config/app.json"};
+        testing::internal::CaptureStderr();
+        int rc = runWith(args);
+        return std::make_pair(rc, testing::internal::GetCapturedStderr());
+    };
+    auto [rc, err] = second(first.dataDir());
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("another copy of the game is already running on the data folder " + first.dataDir()),
+              std::string::npos) << err;
+    EXPECT_NE(err.find("ゲームはすでに起動しています"), std::string::npos) << err;
+    EXPECT_EQ(first.prefs().getInt("mine"), 1);
+    EXPECT_EQ(PrefStore(first.dataDir()).getInt("mine"), 1) << "the second copy wrote nothing";
+
+    // Another process holds a folder until it dies, however it dies.
+    const std::string dir = first.dataDir() + "-other";
+    makeDirs(dir);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FolderLock lock(dir);
+        std::string why;
+        char ok = lock.acquire(why) ? 'y' : 'n';
+        if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]), ::close(ready[1]);
+    EXPECT_EQ(ok, 'y');
+    EXPECT_EQ(second(dir).first, 1);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(second(dir).first, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST(AppServices, PreferencesReachTheDiskAtTheEndOfTheFrame) {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+
+#include "platform/Paths.h"
 #include "platform/Reflect.h"
 #include "platform/Render.h"
 #include "platform/World.h"
@@ -128,6 +132,29 @@ TEST_F(WindowTest, DrawsOnlyWhenSomethingVisibleChanged) {
     world.find("Target")->getComponent<SpriteRenderer>()->color.g = 0;
     EXPECT_TRUE(window.drawIfNeeded(world));
     EXPECT_FALSE(window.drawIfNeeded(world));
+}
+
+}  // namespace
+}  // namespace tr
+
+namespace tr {
+namespace {
+
+// With no display SDL would pick a driver that draws nowhere and the game would run on
+// unseen; the window build says why and stops instead.
+TEST(AppWindowNoDisplay, SaysSoAndExitsNonZero) {
+    test::TempAssets out;
+    const std::string err = out.dir() + "/err.txt", script = out.dir() + "/quit.txt";
+    ASSERT_TRUE(writeFileAtomic(script, "quit\n"));
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 " TR_BINARY_DIR
+                            "/tamble-reversi --data-dir " + out.dir() + "/d --cache-dir " + out.dir() +
+                            "/c --script " + script + " --service-url " + test::closedLoopbackUrl() + " 2>" + err;
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    auto text = readFile(err);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("no display to open a window on"), std::string::npos) << *text;
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ TEST(ScriptParse, RejectsBadLinesWithTheirNumber) {
     const char* bad[] = {
         "wait",        "wait soon", "wait -1",   "wait 1 2",  "wait nan", "tap",     "tap 1 2 3",
         "key",         "key insert",  "shot",      "shot   ",   "quit now", "jump 3",  "Wait 1",
+        // A wait past a day is a typo that would run frames for ever.
+        "wait 1e300",  "wait 86401",
     };
     for (const char* line : bad) {
         std::vector<ScriptCommand> c;
@@ -136,6 +138,28 @@ TEST(ScriptParse, RejectsBadLinesWithTheirNumber) {
         EXPECT_FALSE(parseScript(std::string("wait 1\n") + line + "\n", c, err)) << line;
         EXPECT_EQ(err.rfind("2: ", 0), 0u) << err;
     }
+    std::vector<ScriptCommand> c;
+    std::string err;
+    EXPECT_TRUE(parseScript("wait 86400\n", c, err)) << "a day is fine";
+}
+
+TEST(ScriptParse, OddBytes) {
+    std::vector<ScriptCommand> c;
+    std::string err;
+    // A byte-order mark, as some editors write it, is no part of the first command.
+    ASSERT_TRUE(parseScript("\xEF\xBB\xBFwait 1\nquit\n", c, err)) << err;
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[0].kind, ScriptCommand::Wait);
+
+    // A NUL would quietly cut the file name short.
+    c.clear();
+    EXPECT_FALSE(parseScript(std::string("shot a.png\0.txt\n", 17), c, err));
+    EXPECT_EQ(err, "1: NUL byte in the line: shot a.png\\x00.txt");
+
+    // The message shows the line's bytes escaped: no terminal control, no forged lines.
+    c.clear();
+    EXPECT_FALSE(parseScript("jump \x1b[2J\xff\r\n", c, err));
+    EXPECT_EQ(err, "1: unknown command: jump \\x1b[2J\\xff\\r");
 }
 
 TEST_F(ScriptRun, TapWaitShotQuitRunsTenVirtualSecondsAndWritesAPng) {
@@ -233,6 +257,22 @@ TEST_F(ScriptRun, BadSyntaxExitsWith2BeforeAnythingRuns) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(runApp(static_cast<int>(argv.size()), argv.data()), 2);
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ScriptRun, ALogThatCannotBeWrittenIsABadCommandLine) {
+    makeDirs(out + "/folder");
+    for (const std::string& log : {out + "/folder", out + "/missing/log.txt"}) {
+        SCOPED_TRACE(log);
+        std::vector<std::string> args = {"tamble-reversi", "--headless", "--assets", assets.dir(),
+                                         "--data-dir", out + "/data", "--config", TR_BINARY_DIR "/config/app.json",
+                                         "--log", log, "--service-url", test::closedLoopbackUrl()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runApp(static_cast<int>(argv.size()), argv.data()), 2);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("cannot write the log " + log), std::string::npos) << err;
+    }
 }
 
 TEST_F(ScriptRun, TheWholeProgramRunsAScriptFromAFile) {

@@ -122,6 +122,10 @@ void AppWindow::defaultScreenSize(int& w, int& h) {
     }
 }
 
+void AppWindow::showError(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 void AppWindow::fitToDesktop(int w, int h, int& ww, int& wh) {
     ww = w, wh = h;
     int dw, dh;
@@ -137,6 +141,15 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
     setenv("SDL_VIDEO_X11_WMCLASS", "tamble-reversi", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tamble-reversi", 0);
     if (!startVideo(error)) return false;
+    // With no display SDL falls back to a driver that draws nowhere: the game would run on
+    // with no window at all. Only a run that asks for such a driver by name gets one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        if (error) *error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); use --headless";
+        return false;
+    }
     sdlMediaInit();
     if (windowW <= 0 || windowH <= 0) fitToDesktop(screenW, screenH, windowW, windowH);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,

@@ -35,6 +35,9 @@ public:
     bool open(const std::string& title, int screenW, int screenH, int windowW, int windowH, std::string* error);
     // The largest 9:16 portrait size that fits the desktop comfortably, at most 540 x 960.
     static void defaultScreenSize(int& w, int& h);
+    // A message box for a reason the game cannot run, when there is a display to show it on;
+    // waits for the player to close it.
+    static void showError(const std::string& title, const std::string& text);
     // A window size showing a screen of w x h that fits the desktop.
     static void fitToDesktop(int w, int h, int& ww, int& wh);
 
