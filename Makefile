@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 PORT       ?= 8765
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-test build run test test-asan web web-build run-web fuzz bench bench-server screenshots clean
+.PHONY: all deps deps-test build run test test-asan test-long web web-build run-web fuzz bench bench-server screenshots clean
 
 all: build
 
@@ -69,6 +69,12 @@ test-asan: deps-test $(BUILD)/build.ninja
 	  -DTR_ASSETS_FROM=$(abspath $(BUILD))
 	ninja -C $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -E 'e2e'
+
+# The robustness loops at full length (1,000 kills of a saving and of a merging copy, 200
+# pairs of copies started at once on one folder), with their figures.
+test-long: deps-test build
+	TR_LONG_TESTS=1 $(BUILD)/tests/test_platform --gtest_filter='PrefStoreDurability.*'
+	TR_LONG_TESTS=1 $(BUILD)/tests/test_flows --gtest_filter='ProgressEdgesLong.*'
 
 # libFuzzer runs of every fuzz target (clang), FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60

@@ -20,6 +20,8 @@ TR_COMPONENT(ResultMng) {
     c.field("ScrDigsE", &ResultMng::ScrDigsE);
     c.field("Index", &ResultMng::Index);
     c.field("IndexText", &ResultMng::IndexText);
+    c.field("SaveNotice", &ResultMng::SaveNotice);
+    c.field("SaveNoticeText", &ResultMng::SaveNoticeText);
 }
 
 namespace {
@@ -37,7 +39,8 @@ void ResultMng::Awake() {
     int caption = player > opponent ? 0 : player < opponent ? 1 : 2;
     if (Index) Index->sprite = IndexText[caption];
 
-    if (prefs().getInt("setSaveMode") == 0 || player > opponent) SaveProgress(GmMng::stgNo);
+    if (prefs().getInt("setSaveMode") == 0 || player > opponent)
+        if (!SaveProgress(GmMng::stgNo)) ShowSaveNotice();
 
     if (prefs().getInt("setBgmFlag") == 0)
         if (auto* own = getComponent<AudioSource>()) own->play();
@@ -59,10 +62,18 @@ std::string ResultMng::RecordText(const std::vector<int>& flags) {
     return text;
 }
 
-void ResultMng::SaveProgress(int stage) {
+void ResultMng::ShowSaveNotice() {
+    // A log line alone is lost on a player: say it on the screen, in the player's language.
+    if (Text* t = SaveNoticeText.get())
+        t->text = services().device.language == "ja" ? "この結果を保存できませんでした。\n空き容量をご確認ください。"
+                                                     : "This result could not be saved.\nPlease check the free disk space.";
+    if (Object* n = SaveNotice.get()) n->setActive(true);
+}
+
+bool ResultMng::SaveProgress(int stage) {
     if (stage < 0 || stage >= DataMng::stgCnt || stage >= static_cast<int>(DataMng::openPoint.size())) {
         logLine("no stage " + std::to_string(stage) + ": nothing stored");
-        return;
+        return true;
     }
     const std::string n = std::to_string(stage);
     std::vector<int>& row = DataMng::openPoint[stage];
@@ -81,8 +92,12 @@ void ResultMng::SaveProgress(int stage) {
     std::vector<int> flags(row.begin(), row.begin() + kCellCount);
     prefs().setString("recOpenPoint" + n, RecordText(flags));
     prefs().setInt("recOpenCnt" + n, cnt);
+    // On the disk before the line: whoever reads the line may rely on it, and a kill right
+    // after it must not lose the game.
+    const bool stored = prefs().save();
     logLine("no: " + n + " cnt: " + std::to_string(prefs().getInt("recOpenCnt" + n)) + "  " +
-            prefs().getString("recOpenPoint" + n));
+            prefs().getString("recOpenPoint" + n) + (stored ? "" : "  (not stored)"));
+    return stored;
 }
 
 void ResultMng::OnDestroy() {

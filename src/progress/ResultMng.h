@@ -23,16 +23,21 @@ public:
     Places ScrDigsE;                   // opponent's places, [0] ones
     CompRef<SpriteRenderer> Index;     // the caption
     std::array<SpriteRef, 3> IndexText;  // win, loss, draw
+    ObjRef SaveNotice;                   // shown when the progress could not be written
+    CompRef<Text> SaveNoticeText;
 
     void Awake() override;
     void OnDestroy() override;
 
     // The stored text of a stage's 64 flags: decimal values joined by ",".
     static std::string RecordText(const std::vector<int>& flags);
-    // Merges `recOpenBox` into the stage's opened squares and writes its two records.
-    static void SaveProgress(int stage);
+    // Merges `recOpenBox` into the stage's opened squares and writes its two records to
+    // the disk at once, then logs the "no:" line. False when the write failed (the line
+    // says so; the store keeps the change and tries again at the end of each frame).
+    static bool SaveProgress(int stage);
 
 private:
+    void ShowSaveNotice();
     void ShowCount(int count, ObjRef& group, Vec3& startPos, const Places& digits);
 };
 
