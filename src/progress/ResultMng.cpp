@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "progress/DataMng.h"
 #include "screens/Functions.h"
+#include "screens/Helpers.h"
 #include "screens/UiMng.h"
 
 namespace tr {
@@ -65,9 +66,9 @@ std::string ResultMng::RecordText(const std::vector<int>& flags) {
 void ResultMng::ShowSaveNotice() {
     // A log line alone is lost on a player: say it on the screen, in the player's language.
     if (Text* t = SaveNoticeText.get())
-        t->text = services().device.language == "ja" ? "この結果を保存できませんでした。\n空き容量をご確認ください。"
-                                                     : "This result could not be saved.\nPlease check the free disk space.";
-    if (Object* n = SaveNotice.get()) n->setActive(true);
+        t->text = japanese() ? "この結果を保存できませんでした。\n空き容量をご確認ください。"
+                             : "This result could not be saved.\nPlease check the free disk space.";
+    setActive(SaveNotice, true);
 }
 
 bool ResultMng::SaveProgress(int stage) {
