@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Render.h"
+#include "platform/Ui.h"
 
 namespace tr {
 
