@@ -46,6 +46,25 @@ int HVFitHeight::estimateLines(std::string_view text, int fontSize, float width)
     return lines;
 }
 
+std::string HVFitHeight::fitted(const std::string& text, int size, float width) const {
+    static const std::string kEllipsis = "…";
+    auto fits = [&](size_t n) {
+        const int lines = estimateLines(text.substr(0, n) + kEllipsis, size, width);
+        return lines * size * lineSpacing + padding <= maxHeight;
+    };
+    // The longest prefix that fits with the ellipsis after it, at a character boundary.
+    size_t lo = 0, hi = text.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi + 1) / 2;
+        if (fits(mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    while (lo > 0 && (static_cast<unsigned char>(text[lo]) & 0xC0) == 0x80) --lo;
+    std::string out = text.substr(0, lo);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out + kEllipsis;
+}
+
 void HVFitHeight::fit() {
     auto* rt = getComponent<RectTransform>();
     if (!rt || !Target) return;
@@ -57,6 +76,9 @@ void HVFitHeight::fit() {
     };
     int size = baseFontSize_;
     while (minFontSize > 0 && size > minFontSize && heightAt(size) > maxHeight) --size;
+    // Still too long at the smallest size: the text is cut to what the box holds, so it
+    // never runs past the box and off the screen.
+    if (minFontSize > 0 && heightAt(size) > maxHeight) Target->text = fitted(Target->text, size, width);
     Target->fontSize = size;
     float h = heightAt(size);
     h = std::clamp(h, minHeight, std::max(minHeight, maxHeight));

@@ -2,6 +2,7 @@
 // as many lines as the server's notice needs.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/Ui.h"
@@ -16,7 +17,8 @@ public:
     float padding = 8;
     float lineSpacing = 1.3f;  // line height as a multiple of the font size
     // When above zero: a text too long for maxHeight is set smaller, down to this size,
-    // so that it stays inside the box instead of running over what lies below it.
+    // so that it stays inside the box instead of running over what lies below it; one
+    // too long even then is cut short and ends in "…".
     int minFontSize = 0;
     // Optional: a panel around the box that grows with it (its height = box + panelExtra,
     // at least panelMin).
@@ -32,6 +34,8 @@ public:
     static int estimateLines(std::string_view text, int fontSize, float width);
 
 private:
+    // The longest start of `text`, ended with "…", that fits maxHeight at `size`.
+    std::string fitted(const std::string& text, int size, float width) const;
     int baseFontSize_ = 0;  // the text's own size, before any shrinking
 };
 

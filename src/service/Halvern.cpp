@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <unordered_set>
 
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
 #include "progress/DataMng.h"
@@ -87,6 +89,8 @@ constexpr double kWatchdogMargin = 10;
 // Frames the news alert waits for its description box to take the text before it shows
 // its controls anyway (an empty notice never makes the box taller).
 constexpr int kNewsLayoutFrames = 30;
+// New iPad models named in the log, at most; the rest are counted.
+constexpr size_t kLoggedModels = 50;
 
 std::string serviceAddress(std::string_view rest) { return joinAddress(services().config.serviceUrl, rest); }
 
@@ -150,6 +154,7 @@ void Halvern::Init() {
             scaler->referenceResolution = Vec2{static_cast<float>(UiMng::targetWidth), 960};
     AppID = services().device.appId;
     Version = services().device.appVersion;
+    ++checkRun_;
     startRoutine(CountryCode(), "CountryCode");
 }
 
@@ -171,7 +176,9 @@ detail::UntilAwaiter Halvern::done(const std::shared_ptr<HttpRequest>& r) const 
 bool Halvern::failed(const HttpRequest& r, bool readable) {
     if (r.ok() && readable) return false;
     // A reply of another shape counts as a failed request too.
-    logLine(r.ok() ? "Failed: " + r.text() : r.error());
+    // The body is the server's: cut short and escaped, it can neither flood the log nor
+    // forge lines in it.
+    logLine(r.ok() ? "Failed: " + escapeForLog(r.text()) : escapeForLog(r.error()));
     NonNetworkFlag = true;
     return true;
 }
@@ -181,10 +188,12 @@ void Halvern::failIfUnfinished(const std::shared_ptr<HttpRequest>& r) {
 }
 
 Routine Halvern::CountryCode() {
+    const int run = checkRun_;
     std::shared_ptr<HttpRequest> r;
     if (HttpClient* http = services().http) {
         r = http->get(serviceAddress("appli/ipcheck_v2.php"), requestTimeOut());
         co_await done(r);
+        if (run != checkRun_) co_return;
         failIfUnfinished(r);
     }
     // Whatever the status, a bare two-letter body is the answer; anything else means
@@ -202,16 +211,22 @@ Routine Halvern::CountryCode() {
 }
 
 Routine Halvern::GetCommonInfo() {
+    const int run = checkRun_;
     auto r = send("CommonInfo", {{"Mode", "CommonInfo"}});
     co_await done(r);
+    if (run != checkRun_) co_return;
     failIfUnfinished(r);
     const auto entries = replies::readCommonInfo(r->text());
     if (!failed(*r, entries.has_value())) {
+        // A set beside the list keeps a long list linear; the log names a bounded number.
+        std::unordered_set<std::string> known(iPadModelList.begin(), iPadModelList.end());
+        size_t added = 0;
         for (const auto& model : entries->iPadModels) {
-            if (std::find(iPadModelList.begin(), iPadModelList.end(), model) != iPadModelList.end()) continue;
+            if (!known.insert(model).second) continue;
             iPadModelList.push_back(model);
-            logLine(model);
+            if (++added <= kLoggedModels) logLine(escapeForLog(model, 80));
         }
+        if (added > kLoggedModels) logLine("... and " + std::to_string(added - kLoggedModels) + " more iPad models");
         for (const Vec2& size : entries->iPhoneSizes) {
             bool known = std::any_of(iPhoneList.begin(), iPhoneList.end(),
                                      [&](const Vec2& s) { return s.x == size.x && s.y == size.y; });
@@ -223,8 +238,10 @@ Routine Halvern::GetCommonInfo() {
 }
 
 Routine Halvern::GetProperty() {
+    const int run = checkRun_;
     auto r = send("Property", {{"Mode", "Property"}, {"Bundle", Bundle}});
     co_await done(r);
+    if (run != checkRun_) co_return;
     failIfUnfinished(r);
     // Read into a copy first, so that a bad reply changes nothing.
     const auto props = replies::readProperties(r->text(), OS, services().device.appVersion,
@@ -240,12 +257,14 @@ Routine Halvern::GetProperty() {
 }
 
 Routine Halvern::GetNortification() {
+    const int run = checkRun_;
     auto r = send("Nortification", {{"Mode", "Nortification"}, {"OS", OS}, {"Bundle", Bundle}});
     co_await done(r);
+    if (run != checkRun_) co_return;
     failIfUnfinished(r);
     const auto news = replies::readNews(r->text(), japanese());
     if (!failed(*r, news.has_value())) {
-        if (news->none) logLine("Notification is " + r->text());
+        if (news->none) logLine("Notification is " + escapeForLog(r->text()));
         else NewsFlag = true;
         for (const replies::Notice& n : news->notices) {
             if (NewsDiscript) NewsDiscript->text = n.text;

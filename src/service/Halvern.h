@@ -97,6 +97,9 @@ private:
     // a reply that did not read.
     bool failed(const HttpRequest& r, bool readable);
     void hideAlerts();
+    // A retried sequence supersedes the one before: each step goes on only while no newer
+    // Init started, so an old run's failure never lands over a title a newer run released.
+    int checkRun_ = 0;
     float newsCloseX_ = 0;
     bool newsCloseXKnown_ = false;
 };

@@ -43,6 +43,17 @@ bool optionalString(const Json& row, const std::string& key, std::string& out) {
     return true;
 }
 
+// A notice is for one alert box: text past this many bytes could never show in it, and
+// laying out megabytes would stall the frame for seconds. Cut at a character boundary.
+constexpr size_t kMaxNoticeBytes = 4000;
+
+std::string boundedNotice(const std::string& text) {
+    if (text.size() <= kMaxNoticeBytes) return text;
+    size_t end = kMaxNoticeBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "…";
+}
+
 // The server reports its own failures in the body.
 bool reportsError(const std::string& body) { return body.find("Error") != std::string::npos; }
 
@@ -118,7 +129,7 @@ std::optional<News> readNews(const std::string& body, bool japanese) {
         auto text = stringAt(n, japanese ? "DiscriptJP" : "DiscriptEN");
         if (!text) return std::nullopt;
         Notice notice;
-        notice.text = *text;
+        notice.text = boundedNotice(*text);
         if (const Json* link = member(n, "LinkURL"); link && !link->is_null()) {
             if (!link->is_string()) return std::nullopt;
             notice.hasLink = true;

@@ -44,7 +44,8 @@ struct News {
     bool none = false;
     std::vector<Notice> notices;
 };
-// `japanese` picks the text of each notice.
+// `japanese` picks the text of each notice; a notice longer than an alert could show is
+// cut short (at 4,000 bytes, what the server itself takes) and ends in "…".
 std::optional<News> readNews(const std::string& body, bool japanese);
 
 // `update` := the server's version is newer. False when the two can't be compared

@@ -131,19 +131,44 @@ TEST_F(Http, ErrorStatusFailsWithTheStatusLineAndKeepsTheBody) {
     }
 }
 
-TEST_F(Http, RedirectsAreNotFollowed) {
-    server.on("GET", "/moved", [](const LoopbackServer::Request&) {
-        LoopbackServer::Response res{302, "Found", "elsewhere"};
-        res.headers = {{"Location", "/target"}};
+// A moved service answers with a redirect; the form goes on to the new place as a POST.
+TEST_F(Http, RedirectsAreFollowedAFewTimes) {
+    const FormFields fields = {{"Mode", "Property"}, {"Bundle", "x"}};
+    server.on("POST", "/new", [](const LoopbackServer::Request& r) {
+        return LoopbackServer::Response{200, "OK", "moved " + r.body};
+    });
+    for (int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        const std::string path = "/old" + std::to_string(status);
+        server.on("POST", path, [status](const LoopbackServer::Request&) {
+            LoopbackServer::Response res{status, "Moved", "elsewhere"};
+            res.headers = {{"Location", "/new"}};
+            return res;
+        });
+        auto r = client.postForm(server.url(path), fields, 5);
+        ASSERT_TRUE(pollUntilDone(client, {r}));
+        EXPECT_TRUE(r->ok()) << r->error();
+        EXPECT_EQ(r->text(), "moved Mode=Property&Bundle=x");
+    }
+    // A redirect loop, and a redirect out of the web, end as failures.
+    server.on("GET", "/loop", [](const LoopbackServer::Request&) {
+        LoopbackServer::Response res{302, "Found", ""};
+        res.headers = {{"Location", "/loop"}};
         return res;
     });
-    server.on("GET", "/target", [](const LoopbackServer::Request&) { return LoopbackServer::Response{}; });
-    auto r = client.get(server.url("/moved"), 5);
-    ASSERT_TRUE(pollUntilDone(client, {r}));
-    EXPECT_FALSE(r->ok());
-    EXPECT_EQ(r->status(), 302);
-    EXPECT_EQ(r->error(), "HTTP/1.1 302 Found");
-    EXPECT_EQ(server.received().size(), 1u);
+    server.on("GET", "/file", [](const LoopbackServer::Request&) {
+        LoopbackServer::Response res{302, "Found", ""};
+        res.headers = {{"Location", "file:///etc/passwd"}};
+        return res;
+    });
+    const size_t before = server.received().size();
+    auto loop = client.get(server.url("/loop"), 5);
+    auto file = client.get(server.url("/file"), 5);
+    ASSERT_TRUE(pollUntilDone(client, {loop, file}));
+    EXPECT_FALSE(loop->ok());
+    EXPECT_LE(server.received().size() - before, 8u) << "a few hops, not for ever";
+    EXPECT_FALSE(file->ok());
+    EXPECT_EQ(file->text(), "");
 }
 
 TEST_F(Http, SlowServerTimesOutWhilePollingGoesOn) {

@@ -81,7 +81,8 @@ TEST(PrefStoreDurability, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
     EXPECT_GE(kills, want / 2);
     EXPECT_GT(lastGen, 0) << "no save ever finished";
     // Any broken store or rollback has failed the test above, so the figure is 0 of kills.
-    if (test::longTests()) std::printf("prefs writer: %d kills, 0 broken stores, 0 rollbacks, %d saves\n", kills, lastGen);
+    if (test::longTests())
+        std::printf("prefs writer: %d kills, 0 broken stores, 0 rollbacks, generation %d reached\n", kills, lastGen);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(ServiceTest, LongNoticeIsSetSmallerToStayAboveTheControls) {
     const int size = h.NewsDiscript->fontSize;
     EXPECT_LT(size, sceneSize);
     EXPECT_GE(size, fit->minFontSize);
-    const int lines = HVFitHeight::estimateLines(text, size, box.w);
+    const int lines = HVFitHeight::estimateLines(h.NewsDiscript->text, size, box.w);
     EXPECT_LE(lines * size * fit->lineSpacing + fit->padding, box.h);
     const Rect close = h.NewsCloseObj->getComponent<RectTransform>()->canvasRect();
     EXPECT_GE(box.y, close.y + close.h);
@@ -110,6 +110,40 @@ TEST_F(ServiceTest, LongNoticeIsSetSmallerToStayAboveTheControls) {
     h.NewsDiscript->text = "おしらせ";
     frame();
     EXPECT_EQ(h.NewsDiscript->fontSize, sceneSize);
+}
+
+// Notices far past what a box holds: cut when read (layout stays quick), and cut to the box
+// when even the smallest size is too big, so the text never runs off the screen.
+TEST_F(ServiceTest, HugeNoticesStayInsideTheirBox) {
+    struct Case { const char* name; std::string text; };
+    std::string shortLines, japanese;
+    while (shortLines.size() < 2048) shortLines += "a\n";
+    while (japanese.size() < 980 * 1024) japanese += "おしらせ";
+    const Case cases[] = {{"2 KB of short lines", shortLines},
+                          {"980 KB of Japanese", japanese},
+                          {"100 KB in one line", std::string(100 * 1024, 'w')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetServiceStatics();
+        service.set("Nortification", Json::array({{{"DiscriptJP", c.text}, {"DiscriptEN", "x"}}}).dump());
+        Halvern& h = boot();
+        ASSERT_TRUE(runSequence(10));
+        ASSERT_EQ(shownAlert(), "news");
+        auto* fit = h.NewsDiscriptObj->getComponent<HVFitHeight>();
+        const std::string& shown = h.NewsDiscript->text;
+        EXPECT_LE(shown.size(), 4004u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "…");
+        EXPECT_EQ(shown.substr(0, 12), c.text.substr(0, 12));
+        const Rect box = h.NewsDiscriptObj->getComponent<RectTransform>()->canvasRect();
+        const int size = h.NewsDiscript->fontSize;
+        EXPECT_GE(size, fit->minFontSize);
+        EXPECT_LE(HVFitHeight::estimateLines(shown, size, box.w) * size * fit->lineSpacing + fit->padding,
+                  fit->maxHeight);
+        const Rect close = h.NewsCloseObj->getComponent<RectTransform>()->canvasRect();
+        EXPECT_GE(box.y, close.y + close.h);
+        world->destroy(root);
+        frame();
+    }
 }
 
 TEST_F(ServiceTest, EnglishNoticeOnAnEnglishSystem) {

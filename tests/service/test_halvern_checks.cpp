@@ -286,6 +286,68 @@ TEST_F(ServiceTest, ErrorInTheBodyIsAFailure) {
     EXPECT_FALSE(hv().UpdateFlag);
 }
 
+// A failed reply's body goes to the log cut short and escaped: a huge one cannot flood the
+// log, and one with line breaks and NULs cannot forge lines of its own.
+TEST_F(ServiceTest, FailedRepliesAreLoggedShortAndEscaped) {
+    std::string body = "Error\nno: 3 cnt: 64  forged";
+    body += std::string("\0\x1b[2J", 5);
+    body += std::string(1 << 20, 'x');
+    service.set("Property", body);
+    boot();
+    ASSERT_TRUE(runSequence());
+    EXPECT_EQ(shownAlert(), "network");
+    int failed = 0;
+    for (const std::string& l : log.lines) {
+        EXPECT_EQ(l.find('\n'), std::string::npos);
+        EXPECT_EQ(l.find('\0'), std::string::npos);
+        EXPECT_EQ(l.rfind("no: ", 0), std::string::npos) << "a forged line";
+        EXPECT_LT(l.size(), 500u);
+        if (l.rfind("Failed: ", 0) == 0) {
+            ++failed;
+            EXPECT_EQ(l.rfind("Failed: Error\\nno: 3 cnt: 64  forged\\x00\\x1b[2Jxxx", 0), 0u) << l;
+            EXPECT_NE(l.find("(" + std::to_string(body.size()) + " bytes)"), std::string::npos) << l;
+        }
+    }
+    EXPECT_EQ(failed, 1);
+}
+
+// Many new models: each is kept once, and the log names a bounded number of them.
+TEST_F(ServiceTest, AHugeModelListIsKeptOnceAndLoggedInBrief) {
+    std::string list = "[";
+    const int n = 95000;
+    for (int i = 0; i < n; ++i) list += R"({"Kind":"iPadModel","Data":"iPadX)" + std::to_string(i % (n - 10)) + R"("},)";
+    list += R"({"Kind":"iPadModel","Data":"iPad13"}])";
+    service.set("CommonInfo", list);
+    boot();
+    ASSERT_TRUE(runSequence());
+    EXPECT_EQ(Halvern::iPadModelList.size(), 3u + (n - 10));
+    EXPECT_EQ(Halvern::iPadModelList[3], "iPadX0");
+    EXPECT_LE(log.lines.size(), 70u);
+    EXPECT_TRUE(log.contains("... and " + std::to_string(n - 10 - 50) + " more iPad models"));
+}
+
+// Two Retries in a row start two runs; when the newer one releases the title, the older
+// one's late failure is dropped instead of putting the no-network alert over it.
+TEST_F(ServiceTest, AnOlderRunsLateFailureNeverCoversTheTitle) {
+    service.set("Nortification", std::vector<Reply>{ScriptedService::body("", 500), ScriptedService::body("null")});
+    service.set("CommonInfo", std::vector<Reply>{ScriptedService::body("[]"), ScriptedService::body("", 500, 1.0),
+                                                 ScriptedService::body("[]")});
+    Halvern& h = boot();
+    ASSERT_TRUE(runSequence());
+    ASSERT_EQ(shownAlert(), "network");
+    ASSERT_EQ(service.received().size(), 4u);
+    // The first Retry's common info answers late, failing; the second Retry's goes through.
+    ASSERT_TRUE(tapUi("canvas/AlertObj/AlertNetwork/RetryBtn"));
+    ASSERT_TRUE(runUntil([&] { return service.received().size() == 6; }, 5));
+    ASSERT_TRUE(tapUi("canvas/AlertObj/AlertNetwork/RetryBtn"));
+    ASSERT_TRUE(runUntil([&] { return h.processContinueCount == 1; }, 10));
+    run(2.0);  // past the older run's late answer
+    EXPECT_EQ(shownAlert(), "");
+    EXPECT_FALSE(h.AlertObj->activeSelf());
+    EXPECT_FALSE(h.canvas->enabled);
+    EXPECT_EQ(h.processContinueCount, 1);
+}
+
 TEST_F(ServiceTest, NoNetworkWinsOverUpdateAndRetryLeadsToTheUpdateAlert) {
     service.set("CommonInfo", std::vector<Reply>{ScriptedService::body("", 503), ScriptedService::body("[]")});
     service.set("Property", R"([{"Bundle":"All","Maintenance":"false"},{"Bundle":"com.halvern.tamblereversi",
