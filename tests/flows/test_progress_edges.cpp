@@ -25,28 +25,22 @@
 #include "support/AppHarness.h"
 #include "support/HealthyService.h"
 #include "support/LongRuns.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace tr::test {
 namespace {
 
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "tr-edges-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+struct TempFolder : TempDir {
+    const std::string path = str();
+    TempFolder() : TempDir("tr-edges-") {}
 };
 
 // The end of a won game on `stage` in which the player held `cells`, without playing it.
 void endGameWith(int stage, std::initializer_list<int> cells) {
     GmMng::stgNo = stage;
-    GmMng::recOpenBox.assign(64, 0);
+    GmMng::recOpenBox.fill(0);
     for (int c : cells) GmMng::recOpenBox[c] = 1;
     GmMng::score = {40, 24};
 }

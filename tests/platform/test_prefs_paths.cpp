@@ -93,8 +93,8 @@ TEST(PrefsPaths, FileHelpers) {
 // Two writers of one file (two copies of the game, before the folder lock turns the second
 // away) must never break each other's write, nor let a reader see a cut file.
 TEST(PrefsPaths, ConcurrentWritersNeverSpoilEachOther) {
-    char tmpl[] = "/tmp/tr-paths-XXXXXX";
-    const std::string root = ::mkdtemp(tmpl);
+    const test::TempDir tmp("tr-paths-");
+    const std::string& root = tmp.str();
     const std::string file = joinPath(root, "prefs.json");
     const std::string a(30000, 'a'), b(30000, 'b');
     ASSERT_TRUE(writeFileAtomic(file, a));
@@ -120,13 +120,11 @@ TEST(PrefsPaths, ConcurrentWritersNeverSpoilEachOther) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(badReads, 0) << "of " << reads << " reads";
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 TEST(PrefsPaths, AFailedWriteLeavesTheOldFileAndNoTemporary) {
-    char tmpl[] = "/tmp/tr-paths-XXXXXX";
-    const std::string root = ::mkdtemp(tmpl);
+    const test::TempDir tmp("tr-paths-");
+    const std::string& root = tmp.str();
     const std::string file = joinPath(root, "f.json");
     ASSERT_TRUE(writeFileAtomic(file, "old"));
     setWriteFaultForTests([](const std::string&) { return ENOSPC; });
@@ -136,8 +134,6 @@ TEST(PrefsPaths, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_NE(err.find("No space left"), std::string::npos) << err;
     EXPECT_EQ(readFile(file), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(ServiceTest, HugeNoticesStayInsideTheirBox) {
                           {"100 KB in one line", std::string(100 * 1024, 'w')}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetServiceStatics();
+        resetGameStatics();
         service.set("Nortification", Json::array({{{"DiscriptJP", c.text}, {"DiscriptEN", "x"}}}).dump());
         Halvern& h = boot();
         ASSERT_TRUE(runSequence(10));
