@@ -29,8 +29,6 @@ bool makeDirs(const std::string& dir);
 bool removeFile(const std::string& path);
 // True for an existing file or folder.
 bool fileExists(const std::string& path);
-// True for an existing regular file (a symlink counts by what it points to).
-bool isRegularFile(const std::string& path);
 // The whole content of a regular file; none when it is missing, no regular file or unreadable.
 // A named pipe or device is refused without blocking on it.
 std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);

@@ -84,7 +84,7 @@ PrefStore::PrefStore(std::string dataDir) : dataDir_(std::move(dataDir)) {
 void PrefStore::load() {
     for (const std::string& gone : removeStaleTemporaries(path_))
         logLine("prefs: cleared " + gone + ", left by an interrupted write");
-    // lstat-free on purpose: a symlinked prefs.json is the player's choice; a dangling one
+    // A symlinked prefs.json is followed (the player may keep it elsewhere); a dangling one
     // reads as no file and the first save replaces it.
     if (!fileExists(path_)) return;
     std::string err;
