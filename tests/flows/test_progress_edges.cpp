@@ -25,6 +25,7 @@
 #include "support/AppHarness.h"
 #include "support/HealthyService.h"
 #include "support/LongRuns.h"
+#include "support/PlayGame.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -137,20 +138,7 @@ TEST(ProgressEdges, AGameOverPictureThatCannotBeWrittenCostsNoProgress) {
     h.run(2.6);
     ASSERT_TRUE(h.tap("StartBtn"));
     ASSERT_TRUE(h.tap("Stage4"));
-    // The first cell the player may take, until the result shows.
-    auto legal = [&]() -> std::string {
-        if (!GmMng::mng || !GmMng::turn || GmMng::mng->moveTaken) return "";
-        for (int n = 0; n < 64; ++n)
-            if (Object* o = h.find("Box" + std::to_string(n)))
-                if (auto* col = o->getComponent<BoxCollider2D>(); col && col->enabled) return o->name();
-        return "";
-    };
-    for (int moves = 0; moves < 40; ++moves) {
-        ASSERT_TRUE(h.runUntil([&] { return h.find("ResultScene") || !legal().empty(); }, 30)) << "the game stalled";
-        if (h.find("ResultScene")) break;
-        ASSERT_TRUE(h.tap(legal()));
-    }
-    ASSERT_TRUE(h.runUntil([&] { return h.find("ResultScene"); }, 30)) << "the game never ended";
+    ASSERT_TRUE(playToResult(h)) << "the game stalled";
     const int held = static_cast<int>(std::count(GmMng::recOpenBox.begin(), GmMng::recOpenBox.end(), 1));
     EXPECT_EQ(stored(h.dataDir(), "recOpenCnt4"), std::to_string(held));
     EXPECT_FALSE(h.find("ResultScene/SaveNotice"));
