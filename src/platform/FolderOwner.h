@@ -19,6 +19,13 @@ public:
     virtual bool acquire(std::string& why) = 0;
 };
 
+// Ownership that this program does not check itself: for a build whose host keeps the rule
+// before the game starts (the browser page, where one tab at a time may boot the game).
+class HostKeptOwner : public FolderOwner {
+public:
+    bool acquire(std::string&) override { return true; }
+};
+
 // An advisory lock (flock) on the folder itself: nothing is written, and the lock goes
 // with the process however it ends, so a killed copy never leaves the folder locked.
 class FolderLock : public FolderOwner {

@@ -3,6 +3,9 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <random>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -47,6 +50,21 @@ std::string parentOf(const std::string& path) {
 std::function<int(const std::string&)>& writeFault() {
     static std::function<int(const std::string&)> f;
     return f;
+}
+
+// Opens a new file named prefix + six letters or digits that did not exist before
+// (mkostemp's names, made here as the browser's C library lacks it); -1 on failure.
+int createUnique(const std::string& prefix, std::string& name) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 rng(std::random_device{}() ^
+                               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix;
+        for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -148,8 +166,8 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
     // A name of its own for every write: two writers (or a stale leftover of any type)
     // never truncate, follow or move away each other's half-written file.
-    std::string tmp = path + ".tmp-XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    std::string tmp;
+    int fd = createUnique(path + ".tmp-", tmp);
     if (fd < 0) {
         if (error) *error = errnoText("cannot create", path + ".tmp-XXXXXX");
         return false;
@@ -169,7 +187,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         }
     }
 #ifndef __wasi__  // no file modes there
-    // mkostemp makes the file private; the data folder decides who else may read it.
+    // The file was made private; the data folder decides who else may read it.
     if (::fchmod(fd, 0644) != 0) return fail("cannot set the mode of", tmp);
 #endif
     if (!writeAll(fd, bytes)) return fail("cannot write", tmp);

@@ -39,6 +39,10 @@ std::unique_ptr<Screenshooter> makeScreenshooter(World& world) {
     return std::make_unique<WebScreenshooter>(world, pageRenderer());
 }
 
+// Tabs share one storage: one tab at a time writes, which the page's host decides (a Web
+// Lock or a BroadcastChannel) before it boots the game here.
+std::unique_ptr<FolderOwner> makeFolderOwner(const std::string&) { return std::make_unique<HostKeptOwner>(); }
+
 void App::setUpBackends() {
     Impl& d = *d_;
     d.http = std::make_unique<WebHttpClient>();
