@@ -144,6 +144,10 @@ wait 1
 $(for _ in $(seq 45); do for n in $(seq 0 63); do echo "tap Box$n"; done; echo "wait 2.6"; done)
 wait 3
 shot $dir/16_result.png
+tap ShareBtn
+wait 0.8
+shot $dir/16b_share_notice.png
+wait 3
 tap MenuBtn
 wait 0.5
 shot $dir/17_stage_select_after_game.png

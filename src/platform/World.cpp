@@ -148,7 +148,8 @@ void World::deactivateHooks(Object& obj) {
 }
 
 void World::destroy(Object* obj) {
-    if (!obj || obj->destroyPending_) return;
+    // Nothing to do while the world itself goes (a component's destructor may still ask).
+    if (!obj || obj->destroyPending_ || !scheduler_) return;
     bool was = obj->activeInHierarchy();
     std::function<void(Object&)> mark = [&](Object& o) {
         o.destroyPending_ = true;
@@ -156,8 +157,7 @@ void World::destroy(Object* obj) {
     };
     mark(*obj);
     if (was && obj->hooksLive_) deactivateHooks(*obj);
-    // Not while the world itself goes (a component's destructor may still ask).
-    if (scheduler_) scheduler_->endRoutinesOf(*obj, false);
+    scheduler_->endRoutinesOf(*obj, false);
     pendingDestroy_.emplace_back(obj);
     structureChanged_ = true;
 }

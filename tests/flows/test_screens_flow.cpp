@@ -144,6 +144,9 @@ TEST_F(ScreensFlow, PrivacyOpensTheWebViewerOverTheTitle) {
     EXPECT_EQ(HVWebViewMng::type, "privacy");
     EXPECT_TRUE(active("WebViewObj"));
     EXPECT_TRUE(active("StartButton"));  // the title itself stays as it was
+    // The page shows in the panel, and is still showing when the app goes.
+    h.run(1.0);
+    EXPECT_TRUE(active("WebPage"));
 }
 
 }  // namespace
