@@ -4,29 +4,13 @@
 #include <cmath>
 
 #include "platform/Assets.h"
+#include "platform/Hasher.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
 
 namespace tr {
 namespace {
-
-// FNV-1a over the values that decide what a frame looks like.
-struct Hasher {
-    std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    template <class T> void add(const T& v) { bytes(&v, sizeof v); }
-    void add(const std::string& s) {
-        add(s.size());
-        bytes(s.data(), s.size());
-    }
-    void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
-    void add(const Vec3& v) { add(v.x), add(v.y), add(v.z); }
-    void add(const Rect& r) { add(r.x), add(r.y), add(r.w), add(r.h); }
-};
 
 // Enabled canvases, lowest sort order first; on equal order, scene order (later on top).
 std::vector<Canvas*> canvasesInDrawOrder(World& world) {

@@ -12,6 +12,7 @@
 
 #include "platform/Assets.h"
 #include "platform/DrawList.h"
+#include "platform/Hasher.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
@@ -342,16 +343,6 @@ void WorldRenderer::drawFull(World& world) { render(world, true); }
 bool WorldRenderer::needsDraw(World& world) { return !haveLast_ || drawSignature(world) != last_; }
 
 namespace {
-
-// FNV-1a over what decides one command's pixels.
-struct Hasher {
-    std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    template <class T> void add(const T& v) { bytes(&v, sizeof v); }
-};
 
 PixelRect boundsOf(const Rect& d) {
     int x0 = static_cast<int>(std::floor(d.x)), y0 = static_cast<int>(std::floor(d.y));
