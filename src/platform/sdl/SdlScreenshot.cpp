@@ -64,31 +64,31 @@ bool SdlScreenshooter::grab(FramePixels& out) {
     return readFrame(renderer_, w, h, out);
 }
 
-bool SdlScreenshooter::writePng(const FramePixels& px, const std::string& path) {
-    if (px.argb.size() != static_cast<size_t>(px.width) * px.height || px.width <= 0) {
-        logLine("screenshot: no picture to write to " + path);
-        return false;
-    }
+namespace {
+
+// The PNG written aside and renamed; "" on success, else why not (nothing left behind).
+// Logs nothing: it also runs on the writer thread.
+std::string writePngFile(const FramePixels& px, const std::string& path) {
+    if (px.argb.size() != static_cast<size_t>(px.width) * px.height || px.width <= 0) return "no picture";
     if (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) makeDirs(path.substr(0, slash));
     SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(px.argb.data()), px.width,
                                                            px.height, 32, px.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!surf) {
-        logLine("screenshot: cannot write " + path + ": " + SDL_GetError());
-        return false;
-    }
+    if (!surf) return SDL_GetError();
     const std::string temp = path + ".part";
-    bool ok = IMG_SavePNG(surf, temp.c_str()) == 0;
-    std::string why = ok ? "" : IMG_GetError();
+    std::string why;
+    if (IMG_SavePNG(surf, temp.c_str()) != 0) why = IMG_GetError();
     SDL_FreeSurface(surf);
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        logLine("screenshot: cannot write " + path + ": " + why);
-    }
-    return ok;
+    if (why.empty() && std::rename(temp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
+    if (!why.empty()) std::remove(temp.c_str());
+    return why;
+}
+
+}  // namespace
+
+bool SdlScreenshooter::writePng(const FramePixels& px, const std::string& path) {
+    std::string why = writePngFile(px, path);
+    if (!why.empty()) logLine("screenshot: cannot write " + path + ": " + why);
+    return why.empty();
 }
 
 void SdlScreenshooter::collect(bool wait) {
@@ -97,7 +97,10 @@ void SdlScreenshooter::collect(bool wait) {
             ++it;
             continue;
         }
-        if (it->second.get()) written.push_back(it->first);
+        if (std::string why = it->second.get(); why.empty())
+            written.push_back(it->first);
+        else
+            logLine("screenshot: cannot write " + it->first + ": " + why);
         it = writing_.erase(it);
     }
 }
@@ -116,7 +119,7 @@ void SdlScreenshooter::frameDrawn() {
     }
     for (auto& path : paths) {
         if (background_) {
-            writing_.emplace_back(path, std::async(std::launch::async, [px, path] { return writePng(*px, path); }));
+            writing_.emplace_back(path, std::async(std::launch::async, [px, path] { return writePngFile(*px, path); }));
         } else if (writePng(*px, path)) {
             written.push_back(path);
         }

@@ -61,7 +61,7 @@ private:
     std::function<bool(FramePixels&)> source_;
     bool background_ = false;
     std::vector<std::string> pending_;
-    std::vector<std::pair<std::string, std::future<bool>>> writing_;
+    std::vector<std::pair<std::string, std::future<std::string>>> writing_;  // path, why it failed
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<WorldRenderer> drawer_;
