@@ -48,6 +48,14 @@ protected:
                   });
         factory = std::make_unique<HtmlWebViewFactory>(opener);
     }
+    // Serves `body` as an HTML page at `path`.
+    void serve(const std::string& path, std::string body) {
+        server.on("GET", path, [body](const test::LoopbackServer::Request&) {
+            test::LoopbackServer::Response r(200, "OK", body);
+            r.contentType = "text/html; charset=utf-8";
+            return r;
+        });
+    }
     void TearDown() override {
         view.reset();
         world.frame();
@@ -163,6 +171,47 @@ TEST_F(HtmlView, ATappedLinkOpensOutsideResolvedAgainstThePage) {
     Text* plain = textContaining("First");
     tapOn(plain);
     EXPECT_EQ(opener.opened.size(), 2u) << "plain text is no link";
+}
+
+TEST_F(HtmlView, MailAndScriptLinksStayInThePanel) {
+    serve("/appli/app/links.php",
+          "<p><a href=\"mailto:someone@example.com\">Mail</a></p><p><a href=\"javascript:alert(1)\">Script</a></p>"
+          "<p><a href=\"file:///etc/passwd\">File</a></p>");
+    ASSERT_EQ(open(server.url("/appli/app/links.php")).state, HtmlPageProbe::Shown);
+    for (const char* label : {"Mail", "Script", "File"}) {
+        Text* t = textContaining(label);
+        ASSERT_NE(t, nullptr) << label;
+        tapOn(t);
+    }
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+// Hostile pages: refused before the parser when too big or too deeply nested (the parser
+// slows down with the square of the nesting), shown when merely odd.
+TEST_F(HtmlView, HostilePagesAreRefusedOrShownWithoutHanging) {
+    std::string deep, nested, flat, junk;
+    for (int i = 0; i < 20000; ++i) deep += "<div>";
+    for (int i = 0; i < 400; ++i) nested += "<span>";  // under the quick bound, over the parsed one
+    for (int i = 0; i < 3000; ++i) flat += "<p>item " + std::to_string(i);  // unclosed paragraphs do not nest
+    for (int i = 0; i < 20000; ++i) junk += static_cast<char>((i * 7919) % 256);
+    serve("/deep", deep);
+    serve("/nested", nested);
+    serve("/huge", std::string((1u << 20) + 1, 'x'));
+    serve("/flat", flat);
+    serve("/junk", junk);
+    struct Case {
+        const char* path;
+        HtmlPageProbe::State state;
+        const char* error;
+    };
+    for (const Case& c : {Case{"/deep", HtmlPageProbe::Failed, "page too complex"},
+                          Case{"/nested", HtmlPageProbe::Failed, "page too complex"},
+                          Case{"/huge", HtmlPageProbe::Failed, "page too large"},
+                          Case{"/flat", HtmlPageProbe::Shown, ""}, Case{"/junk", HtmlPageProbe::Shown, ""}}) {
+        auto p = open(server.url(c.path));
+        EXPECT_EQ(p.state, c.state) << c.path;
+        EXPECT_EQ(p.error, c.error) << c.path;
+    }
 }
 
 TEST_F(HtmlView, APageThatFailsShowsAShortErrorInThePanel) {

@@ -1,8 +1,10 @@
 #include "platform/sdl/HtmlWebView.h"
 
 #include <SDL_ttf.h>
+#include <gumbo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -91,7 +93,12 @@ std::string originOf(const std::string& url) {
 // anything else to the page's folder. Fragments stay on the page.
 std::string resolveLink(const std::string& base, const std::string& href) {
     if (href.empty() || href[0] == '#') return "";
-    if (href.find("://") != std::string::npos || href.rfind("mailto:", 0) == 0) return href;
+    // Anything with a scheme ("https:", "mailto:", "javascript:") stays as it is.
+    const size_t colon = href.find(':');
+    if (colon != std::string::npos && colon > 0 && href.find_first_of("/?#") > colon &&
+        std::all_of(href.begin(), href.begin() + static_cast<long>(colon),
+                    [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.'; }))
+        return href;
     if (href.rfind("//", 0) == 0) {
         auto colon = base.find(':');
         return colon == std::string::npos ? href : base.substr(0, colon + 1) + href;
@@ -118,6 +125,81 @@ unsigned nextCodePoint(const std::string& s, size_t& i) {
 bool breaksAnywhere(unsigned cp) {
     return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
 }
+
+// Pages larger than this are not shown (the error says so).
+constexpr size_t kMaxPageBytes = 1u << 20;
+// Deeper nesting is not laid out (layout recurses once a level), nor more elements.
+constexpr int kMaxDepth = 200;
+constexpr size_t kMaxElements = 30000;
+constexpr int kMaxRoughDepth = 1000;
+
+// An upper bound of how deep the page's tags nest, in one pass. The HTML parser takes time
+// that grows with the square of the nesting, so a hostile page is refused before it.
+int roughDepth(const std::string& html) {
+    static const char* const unnested[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
+                                           "meta", "source", "track", "wbr", "p", "li", "dt", "dd", "option",
+                                           "tr", "td", "th", "thead", "tbody", "tfoot", "colgroup", "rp", "rt",
+                                           "optgroup", "param", "keygen"};
+    int depth = 0, deepest = 0;
+    for (size_t i = html.find('<'); i != std::string::npos && i + 1 < html.size(); i = html.find('<', i + 1)) {
+        const bool end = html[i + 1] == '/';
+        size_t j = i + (end ? 2 : 1);
+        std::string name;
+        while (j < html.size() && std::isalnum(static_cast<unsigned char>(html[j])) && name.size() < 16)
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(html[j++])));
+        if (name.empty()) continue;
+        const size_t close = html.find('>', j);
+        const bool selfClosed = close != std::string::npos && close > 0 && html[close - 1] == '/';
+        if (selfClosed || std::find(std::begin(unnested), std::end(unnested), name) != std::end(unnested)) continue;
+        depth = end ? std::max(0, depth - 1) : depth + 1;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+// How deep the elements nest and how many there are, as the HTML parser builds them
+// (unclosed paragraphs and list items do not nest).
+void measureTree(const std::string& html, int& depth, size_t& elements) {
+    depth = 0, elements = 0;
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    if (!out) return;
+    std::vector<std::pair<const GumboNode*, int>> stack{{out->root, 1}};
+    while (!stack.empty()) {
+        auto [node, d] = stack.back();
+        stack.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
+        ++elements;
+        depth = std::max(depth, d);
+        const GumboVector& kids = node->v.element.children;
+        for (unsigned k = 0; k < kids.length; ++k) stack.emplace_back(static_cast<const GumboNode*>(kids.data[k]), d + 1);
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+}
+
+// Why a page is not laid out, or "" when it may be.
+std::string refusal(const std::string& html) {
+    if (html.size() > kMaxPageBytes) return "page too large";
+    int depth = roughDepth(html);
+    size_t elements = 0;
+    if (depth <= kMaxRoughDepth) measureTree(html, depth, elements);
+    if (depth > kMaxDepth || elements > kMaxElements) return "page too complex";
+    return "";
+}
+
+bool isWebAddress(const std::string& a) { return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0; }
+
+// Characters a Japanese line must not start with: closing brackets and punctuation, small
+// kana, the long vowel mark.
+bool noLineStart(unsigned cp) {
+    static const char32_t list[] = {U'、', U'。', U'，', U'．', U'）', U'」', U'』', U'】', U'〕', U'！', U'？', U'：',
+                                    U'；', U'ー', U'ぁ', U'ぃ', U'ぅ', U'ぇ', U'ぉ', U'っ', U'ゃ', U'ゅ', U'ょ', U'ァ',
+                                    U'ィ', U'ゥ', U'ェ', U'ォ', U'ッ', U'ャ', U'ュ', U'ョ', U'・', U')', U',', U'.',
+                                    U'!', U'?', U':', U';'};
+    return std::find(std::begin(list), std::end(list), static_cast<char32_t>(cp)) != std::end(list);
+}
+
+// Characters a line must not end with: opening brackets.
+bool noLineEnd(unsigned cp) { return cp == U'（' || cp == U'「' || cp == U'『' || cp == U'【' || cp == U'〔' || cp == U'('; }
 
 }  // namespace
 
@@ -352,7 +434,13 @@ public:
     void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
     void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr&) override {
         std::string target = resolveLink(baseUrl_.empty() ? address_ : baseUrl_, url ? url : "");
-        if (!target.empty()) opener_.open(target);
+        if (target.empty()) return;
+        // Web pages only: a page's mail or script links do not leave the panel.
+        if (!isWebAddress(target)) {
+            logLine("web page link not opened (not a web address)");
+            return;
+        }
+        opener_.open(target);
     }
     void set_cursor(const litehtml::tchar_t*) override {}
     void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override {
@@ -388,6 +476,7 @@ public:
                     const std::function<void(const litehtml::tchar_t*)>& on_space) override {
         const std::string s = text;
         std::string word;
+        unsigned last = 0;
         auto flush = [&] {
             if (!word.empty()) on_word(word.c_str());
             word.clear();
@@ -399,13 +488,17 @@ public:
                 flush();
                 const std::string sp = s.substr(start, i - start);
                 on_space(sp.c_str());
-            } else if (breaksAnywhere(cp)) {
-                flush();
-                word = s.substr(start, i - start);
-                flush();
+                last = 0;
+                continue;
             } else {
+                // A break before a character of a spaceless script, or after one, unless
+                // the character may not start a line or the last one may not end it.
+                if (!word.empty() && (breaksAnywhere(cp) || breaksAnywhere(last)) && !noLineStart(cp) &&
+                    !noLineEnd(last))
+                    flush();
                 word += s.substr(start, i - start);
             }
+            last = cp;
         }
         flush();
     }
@@ -414,11 +507,13 @@ public:
     void tick() {
         if (state_ == HtmlPageProbe::Loading && request_ && request_->isDone()) {
             auto r = std::move(request_);
-            if (r->ok()) {
+            if (!r->ok()) {
+                fail(r->error());
+            } else if (std::string why = refusal(r->text()); !why.empty()) {
+                fail(why);
+            } else {
                 html_ = r->text();
                 parse();
-            } else {
-                fail(r->error());
             }
         }
     }
