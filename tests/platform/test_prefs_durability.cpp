@@ -55,7 +55,9 @@ TEST(PrefStoreDurability, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) writeGenerationsForever(dir);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+        // Every fourth copy lives long enough to finish saves even in a slow (sanitizer)
+        // build; the others die at any moment of their first writes.
+        std::this_thread::sleep_for(std::chrono::microseconds(kills % 4 == 3 ? 40000 : delayUs(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

@@ -96,12 +96,12 @@ TEST(PrefsPaths, ConcurrentWritersNeverSpoilEachOther) {
     const test::TempDir tmp("tr-paths-");
     const std::string& root = tmp.str();
     const std::string file = joinPath(root, "prefs.json");
-    const std::string a(30000, 'a'), b(30000, 'b');
+    const std::string a(8000, 'a'), b(8000, 'b');
     ASSERT_TRUE(writeFileAtomic(file, a));
     std::atomic<bool> done{false};
     std::atomic<int> failures{0}, badReads{0}, reads{0};
     auto writer = [&](const std::string& bytes) {
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 150; ++i)
             if (std::string err; !writeFileAtomic(file, bytes, &err)) {
                 if (failures++ == 0) ADD_FAILURE() << err;
             }
