@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# A whole game by keys alone in a real window under Xvfb: real key events from xdotool,
+# the built-in service (no service address given), the stored result at the end.
+#
+#   keys_e2e.sh GAME
+#
+# Exits 77 (skipped) when Xvfb or xdotool is missing or no display starts.
+set -uo pipefail
+
+game=${1:?usage: keys_e2e.sh GAME}
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (packages xvfb, xdotool)"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/window.log" ] && tail -n 20 "$work/window.log" >&2; exit 1; }
+
+display=""
+for n in $(seq 161 230); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "SKIP: no free display number"; exit 77; }
+Xvfb ":$display" -screen 0 1200x1400x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
+export DISPLAY=":$display"
+export SDL_AUDIODRIVER=dummy
+
+data=$work/data
+mkdir -p "$data"
+# Every finished game stores its squares, so the result shows in the records.
+printf '{"format": 1, "int": {"setSaveMode": 0}, "float": {}, "string": {}}\n' > "$data/prefs.json"
+"$game" --language ja --data-dir "$data" --cache-dir "$work/cache" --log "$work/window.log" > "$work/game.out" 2>&1 &
+game_pid=$!
+pids+=($game_pid)
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name "Tamble Reversi" 2>/dev/null | head -n1)
+[ -n "$wid" ] || fail "no window appeared"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+keys() { xdotool key --delay 20 "$@"; }
+
+sleep 3
+keys Return Return            # the ring on the title's start, then start
+sleep 3.5
+keys Down Return              # the start menu's start
+sleep 1.5
+keys Up Up Up Left Return     # the top left tile
+sleep 2.5
+grep -q '^built-in service at' "$work/window.log" || fail "the built-in service did not start"
+every_cell=()
+for c in a b c d e f g h; do for r in 1 2 3 4 5 6 7 8; do every_cell+=("$c" "$r"); done; done
+for turn in $(seq 40); do
+  xdotool key --delay 2 "${every_cell[@]}"
+  sleep 2
+  grep -q '"recOpenCnt0": *[1-9]' "$data/prefs.json" 2>/dev/null && break
+done
+sleep 1
+opened=$(grep -o '"recOpenCnt0": *[0-9]*' "$data/prefs.json" | grep -o '[0-9]*$')
+[ "${opened:-0}" -gt 0 ] || fail "no stored result after the keyboard game ($(cat "$data/prefs.json"))"
+echo "a whole game by real keys: $opened squares of stage 1 opened after $turn turns"
+
+keys ctrl+q
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "Ctrl+Q did not quit"
+wait "$game_pid" || fail "the game exited with $?"
