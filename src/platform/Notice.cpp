@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Reflect.h"
+#include "platform/Routine.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
 
@@ -20,6 +21,13 @@ constexpr double kFade = 0.25;
 class NoticeTimer : public Component {
 public:
     double left = 0;
+    // Counting down in Update alone leaves a window that sleeps until the next input with
+    // the notice up for good: the routine's waits are what wake it.
+    void Start() override { startRoutine(wake(), "NoticeWake"); }
+    Routine wake() {
+        co_await seconds(std::max(0.0, left - kFade));
+        for (;;) co_await nextFrame();
+    }
     void Update() override {
         left -= world().deltaTime();
         const float a = static_cast<float>(std::clamp(left / kFade, 0.0, 1.0));

@@ -246,7 +246,10 @@ TEST(Desktop, ShareShowsANoticeForAMomentWithoutStoppingTheGame) {
     int notices = 0;
     world.forEachObject([&](Object& o) { notices += o.name() == "ScreenNotice"; });
     EXPECT_EQ(notices, 1) << "a second share replaces the first notice";
+    // A window sleeps until the world has work: the notice must wake it for its fade.
+    EXPECT_LE(world.secondsUntilDue(), 2.5) << "a sleeping window would keep the notice up";
     world.runFor(2.5);
+    EXPECT_EQ(world.secondsUntilDue(), 0) << "fading: a frame each time";
     ASSERT_NE(world.find("ScreenNotice"), nullptr) << "still there after 2.6 s";
     world.runFor(0.4);
     EXPECT_EQ(world.find("ScreenNotice"), nullptr) << "gone by itself";
