@@ -127,6 +127,18 @@ if(_tr_app_json)
   list(APPEND TR_ASSET_OUTPUTS ${CMAKE_BINARY_DIR}/config/app.json)
 endif()
 
+# --- the font of runtime texts, shipped with the assets (a phone has no fontconfig) ------
+execute_process(COMMAND ${TR_FC_MATCH} -f "%{file}" "IPAPGothic" OUTPUT_VARIABLE _tr_font_file)
+if(_tr_font_file MATCHES "\\.ttf$" AND EXISTS "${_tr_font_file}")
+  add_custom_command(
+    OUTPUT ${TR_ASSET_OUT}/fonts/ipagp.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${_tr_font_file} ${TR_ASSET_OUT}/fonts/ipagp.ttf
+    DEPENDS ${_tr_font_file}
+    COMMENT "Copying the font"
+    VERBATIM)
+  list(APPEND TR_ASSET_OUTPUTS ${TR_ASSET_OUT}/fonts/ipagp.ttf)
+endif()
+
 # --- contact sheet and size budget -------------------------------------------------
 set(TR_CONTACT_SHEET ${CMAKE_BINARY_DIR}/docs/contact-sheet.png)
 add_custom_command(

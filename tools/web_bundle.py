@@ -39,8 +39,9 @@ def main():
             rel = os.path.relpath(src, a.assets).replace(os.sep, "/")
             if rel.startswith("scenes/") and name == "README.md":
                 continue
-            copy_if_changed(src, os.path.join(a.out, "assets", rel))
             path = "/assets/" + rel
+            if not name.endswith(".json"):  # templates travel inside the bundle
+                copy_if_changed(src, os.path.join(a.out, "assets", rel))
             sizes[path] = os.path.getsize(src)
             with open(src, "rb") as f:
                 data = f.read()
@@ -60,7 +61,7 @@ def main():
     os.replace(tmp, os.path.join(a.out, "bundle.json"))
 
     # Everything the page may load, for the service worker (paths relative to the page).
-    served = sorted(p[1:] for p in sizes if p.startswith("/assets/"))
+    served = sorted(p[1:] for p in sizes if p.startswith("/assets/") and not p.endswith(".json"))
     served += ["fonts/" + os.path.basename(a.font)]
     with open(os.path.join(a.out, "precache.json"), "w", encoding="utf-8") as f:
         json.dump(served, f, separators=(",", ":"))

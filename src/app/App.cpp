@@ -119,8 +119,8 @@ bool App::setUpServices() {
     dev.platform = opts_.platform == "ios" ? Platform::IPhone : opts_.platform == "other" ? Platform::Other : Platform::Android;
     dev.language = opts_.language.empty() ? systemLanguage() : opts_.language;
     if (!opts_.model.empty()) dev.model = opts_.model;
-    dev.dataDir = opts_.dataDir.empty() ? defaultDataDir() : opts_.dataDir;
-    dev.cacheDir = opts_.cacheDir.empty() ? defaultCacheDir() : opts_.cacheDir;
+    dev.dataDir = opts_.dataDir.empty() ? platformDataDir() : opts_.dataDir;
+    dev.cacheDir = opts_.cacheDir.empty() ? platformCacheDir() : opts_.cacheDir;
     if (!makeDirs(dev.dataDir)) logLine("cannot make the data folder " + dev.dataDir);
     if (!makeDirs(dev.cacheDir)) logLine("cannot make the cache folder " + dev.cacheDir);
     // Before anything reads or writes the folder: a second copy must not touch the store.

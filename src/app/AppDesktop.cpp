@@ -10,6 +10,8 @@
 #include <future>
 #include <iostream>
 
+#include <SDL.h>
+
 #include "app/AppImpl.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -82,6 +84,29 @@ std::unique_ptr<BuiltInService> startBuiltInService(const std::string& dataDir) 
 }
 
 void defaultScreenSize(int& w, int& h) { AppWindow::defaultScreenSize(w, h); }
+
+#ifdef __ANDROID__
+// On a phone the folders are the app's own, from SDL, and the log is the system's.
+std::string platformDataDir() {
+    std::string dir;
+    if (char* p = SDL_GetPrefPath("halvern", "tamblereversi")) {
+        dir = p;
+        SDL_free(p);
+    }
+    return dir.empty() ? defaultDataDir() : dir;
+}
+std::string platformCacheDir() {
+    const char* internal = SDL_AndroidGetInternalStoragePath();
+    return internal ? joinPath(internal, "../cache") : defaultCacheDir();
+}
+namespace {
+void sdlLog(std::string_view line) { SDL_Log("%.*s", static_cast<int>(line.size()), line.data()); }
+[[maybe_unused]] const bool logThroughSdl = (setLogWriter(sdlLog), true);
+}  // namespace
+#else
+std::string platformDataDir() { return defaultDataDir(); }
+std::string platformCacheDir() { return defaultCacheDir(); }
+#endif
 
 std::unique_ptr<Screenshooter> makeScreenshooter(World& world) { return std::make_unique<SdlScreenshooter>(world); }
 

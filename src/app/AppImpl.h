@@ -66,5 +66,8 @@ void defaultScreenSize(int& w, int& h);
 std::unique_ptr<Screenshooter> makeScreenshooter(World& world);
 // The rule that lets one copy at a time use the data folder (FolderOwner.h).
 std::unique_ptr<FolderOwner> makeFolderOwner(const std::string& dataDir);
+// The persistent data and temporary cache folders without --data-dir / --cache-dir.
+std::string platformDataDir();
+std::string platformCacheDir();
 
 }  // namespace tr

@@ -10,6 +10,7 @@
 namespace tr {
 namespace {
 bool toStderr = true;
+void (*writer)(std::string_view) = nullptr;
 std::FILE*& logFile() {
     static std::FILE* f = nullptr;
     return f;
@@ -21,7 +22,9 @@ std::vector<LogCapture*>& captures() {
 }  // namespace
 
 void logLine(std::string_view line) {
-    if (toStderr) {
+    if (toStderr && writer) {
+        writer(line);
+    } else if (toStderr) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     }
@@ -56,6 +59,7 @@ bool setLogFile(const std::string& path, std::string* error) {
 }
 
 void setLogToStderr(bool on) { toStderr = on; }
+void setLogWriter(void (*write)(std::string_view)) { writer = write; }
 
 LogCapture::LogCapture() { captures().push_back(this); }
 LogCapture::~LogCapture() {

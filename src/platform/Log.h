@@ -15,6 +15,9 @@ void logLine(std::string_view line);
 // file cannot be opened for appending (a folder, a missing folder, no permission).
 bool setLogFile(const std::string& path, std::string* error = nullptr);
 void setLogToStderr(bool on);
+// What writes a line where stderr would (the platform's own log, e.g. SDL_Log on a phone,
+// where stderr goes nowhere); null goes back to stderr.
+void setLogWriter(void (*write)(std::string_view line));
 
 // Tests read what was logged.
 struct LogCapture {

@@ -7,6 +7,7 @@
     result, at strength 0 and at strength 2; the progress the page stores equals what the
     native headless build stores for the same seed and the same taps;
   - a reload keeps the progress;
+  - a second tab does not run the game on the same storage;
   - with the server stopped, a reload starts from the service worker's copy and shows the
     no-network alert.
 
@@ -140,8 +141,9 @@ class Game:
         self.wait(1)
 
 
-def native_prefs(game_exe, service_url, taps, work, tag):
-    """The native headless build given the same seed and the same taps."""
+def native_run(game_exe, service_url, taps, work, tag):
+    """The native headless build given the same seed and the same taps: its stored
+    preferences and the CPU seconds the run took."""
     data = os.path.join(work, "native-" + tag)
     os.makedirs(data, exist_ok=True)
     # Each tap lands no earlier in the game than it did in the page (later is as good: the
@@ -155,13 +157,15 @@ def native_prefs(game_exe, service_url, taps, work, tag):
     script = os.path.join(work, "native-%s.txt" % tag)
     with open(script, "w") as f:
         f.write("\n".join(lines) + "\n")
-    r = subprocess.run([game_exe, "--headless", "--seed", str(SEED), "--language", "ja", "--platform", "android",
-                        "--data-dir", data, "--cache-dir", os.path.join(data, "cache"), "--service-url", service_url,
-                        "--site-url", service_url, "--screen", "1080x1920", "--script", script],
-                       capture_output=True, text=True, timeout=120)
-    check(r.returncode == 0, "native run failed: " + r.stderr[-2000:])
+    proc = subprocess.Popen([game_exe, "--headless", "--seed", str(SEED), "--language", "ja", "--platform", "android",
+                             "--data-dir", data, "--cache-dir", os.path.join(data, "cache"), "--service-url",
+                             service_url, "--site-url", service_url, "--screen", "1080x1920", "--script", script],
+                            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "native-%s.err" % tag), "w"))
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    check(proc.returncode == 0, "native run failed, see native-%s.err" % tag)
     with open(os.path.join(data, "prefs.json")) as f:
-        return json.load(f)
+        return json.load(f), usage.ru_utime + usage.ru_stime
 
 
 def progress_of(prefs):
@@ -224,7 +228,7 @@ def main():
             g.to_stage_select(strength)
             g.play_to_result()
             web = g.stored()
-            native = native_prefs(a.game, server.url, g.taps, work, "lv%d" % strength)
+            native, _ = native_run(a.game, server.url, g.taps, work, "lv%d" % strength)
             check(progress_of(web) == progress_of(native),
                   "strength %d: the page stored\n%s\nthe native build\n%s" % (
                       strength, json.dumps(progress_of(web), indent=1), json.dumps(progress_of(native), indent=1)))
@@ -240,6 +244,16 @@ def main():
         g.wait_active("StartButton", 30)
         check(progress_of(g.stored()) == progress_of(before), "the reload lost progress")
         print("reload keeps the progress")
+
+        # A second tab does not start a second game on the same storage; it starts when the
+        # first one is gone.
+        second = cdp.Page(browser)
+        second.navigate(game_url)
+        second.wait_for("document.getElementById('other-tab') && !document.getElementById('other-tab').hidden", 20,
+                        what="the second tab's notice")
+        check(not second.eval("Host.state.booted"), "a second tab started the game too")
+        browser.send("Target.closeTarget", {"targetId": second.target})
+        print("a second tab waits for the first")
 
         # No network: the service worker's copy starts and the alert shows.
         page.wait_for("navigator.serviceWorker.controller !== null", 30, what="the service worker")

@@ -163,10 +163,11 @@ class Page:
             time.sleep(interval)
 
     def touch(self, points):
-        """One burst: every point pressed, then every point released, in one go."""
-        touch = [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]
-        self.cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": touch})
-        self.cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        """Taps, one after the other with no pause (a quick finger's burst): each point
+        pressed and released before the next."""
+        for x, y in points:
+            self.cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+            self.cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def screenshot(self, path):
         import base64

@@ -82,7 +82,10 @@ const Host = (() => {
     canvas_end() {
       ctx.globalAlpha = 1;
       state.frames++;
-      if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
+      if (state.firstFrameMs === null) {
+        state.firstFrameMs = performance.now();
+        setTimeout(loadFont, 1500);
+      }
     },
     image_register(id, p, n) {
       const path = str(p, n);
@@ -183,6 +186,19 @@ const Host = (() => {
     },
     quit() { state.ended = true; showRestart(); },
   };
+
+  // The IPA font is 4 MB over the wire, more than the whole first screen: it comes once the
+  // game is up, and texts drawn before it use the browser's own Japanese font.
+  function loadFont() {
+    if (state.fontReady !== undefined) return;
+    state.fontReady = false;
+    const face = new FontFace("IPAPGothic", "url(fonts/ipagp.ttf)");
+    face.load().then((f) => {
+      document.fonts.add(f);
+      state.fontReady = true;
+      state.exports.tr_web_invalidate();
+    }).catch((e) => console.warn("no web font: " + e));
+  }
 
   // --- sound -------------------------------------------------------------------------
   const Sound = (() => {
@@ -359,7 +375,26 @@ const Host = (() => {
     return args;
   }
 
+  // One tab owns the game's storage at a time, as one copy owns a data folder on the
+  // desktop: a second tab says so and starts once the first is gone.
+  function ownStorage() {
+    if (!navigator.locks) return Promise.resolve(true);
+    return new Promise((resolve) => {
+      navigator.locks.request("tamble-reversi-storage", { ifAvailable: true }, (lock) => {
+        resolve(!!lock);
+        return lock ? new Promise(() => {}) : undefined;  // held for the page's life
+      });
+    });
+  }
+
   async function boot() {
+    if (!(await ownStorage())) {
+      state.otherTab = true;
+      document.getElementById("other-tab").hidden = false;
+      canvas.hidden = true;
+      navigator.locks.request("tamble-reversi-storage", () => location.reload());
+      return;
+    }
     listen();
     const [bundle, wasm] = await Promise.all([
       fetch("bundle.json").then((r) => r.json()),
@@ -411,6 +446,12 @@ const Host = (() => {
   return {
     state,
     time: () => state.exports.tr_web_time(),
+    imagesReady: () => state.pendingImages === 0 && state.fontReady === true,
+    // Taps in canvas pixels straight into the game's input queue, all in the next frame
+    // (the script runner's bursts); the browser tests go through real touches instead.
+    tapAt(points) {
+      for (const [x, y] of points) { state.exports.tr_web_press(x, y); state.exports.tr_web_release(x, y); }
+    },
     active: (name) => stateOf(name) > 0,
     tappable: (name) => stateOf(name) === 2,
     pointOf(name) {

@@ -35,6 +35,10 @@ void defaultScreenSize(int& w, int& h) { w = 1080, h = 1920; }
 
 // The page always names its service: the server it came from.
 std::unique_ptr<BuiltInService> startBuiltInService(const std::string&) { return nullptr; }
+
+// The host's file system keeps /data in the page's storage; /cache lives as long as the page.
+std::string platformDataDir() { return "/data"; }
+std::string platformCacheDir() { return "/cache"; }
 std::unique_ptr<Screenshooter> makeScreenshooter(World& world) {
     return std::make_unique<WebScreenshooter>(world, pageRenderer());
 }

@@ -14,6 +14,7 @@
 #include "platform/DrawList.h"
 #include "platform/Hasher.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
@@ -396,6 +397,12 @@ bool WorldRenderer::placeCommand(const DrawCommand& d, Placed& p) {
 
 void WorldRenderer::render(World& world, bool full) {
     ++draws_;
+    if (!fontChosen_) {
+        // The font shipped with the assets first: a phone has no fontconfig to ask.
+        fontChosen_ = true;
+        std::string shipped = world.assets().root() + "/fonts/ipagp.ttf";
+        if (fonts_.empty() && fileExists(shipped)) fontFile_ = shipped;
+    }
     if (world.frameCount() != stampFrame_ || stamp_ == 0) ++stamp_, stampFrame_ = world.frameCount();
     if (draws_ % 30 == 1) releaseUnusedSprites(world);
     buildDrawList(world, list_);

@@ -120,6 +120,7 @@ private:
     // Textures this renderer made for sprites, so they go with the renderer.
     std::vector<std::weak_ptr<void>> spriteHolders_;
     std::string fontFile_;
+    bool fontChosen_ = false;
     bool fontMissingLogged_ = false;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextTex> texts_;

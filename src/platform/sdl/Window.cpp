@@ -14,6 +14,8 @@
 
 #include "platform/Log.h"
 #include "platform/PointerRegion.h"
+#include "platform/Prefs.h"
+#include "platform/Services.h"
 #include "platform/World.h"
 #include "platform/sdl/Renderer.h"
 
@@ -151,6 +153,9 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
         return false;
     }
     sdlMediaInit();
+    // On a phone: portrait only, and the back button comes to the game instead of closing it.
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (windowW <= 0 || windowH <= 0) fitToDesktop(screenW, screenH, windowW, windowH);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -318,6 +323,11 @@ bool AppWindow::pumpEvents(World& world) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             if (drawer_) drawer_->invalidate();
+            break;
+        // A phone may end a backgrounded app without a word: what is stored goes out now.
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_TERMINATING:
+            if (PrefStore* p = services().prefs) p->save();
             break;
         // The renderer has already mapped these into the logical (device) pixels.
         case SDL_MOUSEBUTTONDOWN:

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Browser build figures in headless Chromium as a 1080 x 1920 phone, the page served by
+halvern-server on loopback:
+  - page load to the first drawn frame and to the title's start control (median of 5 cold
+    loads: no HTTP cache, no service worker);
+  - bytes over the wire until the title's start control shows;
+  - one whole scripted game (strength 0): the page's CPU time (the browser's task time,
+    game clock at real speed) against the native headless build playing the same taps.
+
+usage: web_bench.py --www DIR --server HALVERN_SERVER --game TAMBLE_REVERSI"""
+import argparse
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+import browser_test as bt  # noqa: E402
+import cdp  # noqa: E402
+
+START_CONTROL = ("new Promise(r => { const f = () => (typeof Host !== 'undefined' && Host.state.booted && "
+                 "Host.active('StartButton')) ? r(performance.now()) : setTimeout(f, 2); f(); })")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--www", required=True)
+    ap.add_argument("--server", required=True)
+    ap.add_argument("--game", required=True)
+    a = ap.parse_args()
+    if not cdp.find_chromium():
+        print("chromium is not installed")
+        return 77
+    work = tempfile.mkdtemp(prefix="tr-web-bench-")
+    server = bt.Server(a.server, a.www, work)
+    browser = cdp.Browser(os.path.join(work, "profile"))
+    try:
+        page = cdp.Page(browser)
+        page.cmd("Network.enable")
+        page.cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        first, ready, wire = [], [], []
+        for _ in range(5):
+            page.navigate("about:blank")
+            page.cmd("Storage.clearDataForOrigin", {"origin": server.url, "storageTypes": "all"})
+            page.navigate(server.url + "/play/?nosw&language=ja")
+            ready.append(page.eval(START_CONTROL, timeout=60))
+            first.append(page.eval("Host.state.firstFrameMs"))
+            wire.append(page.eval("performance.getEntriesByType('navigation').concat("
+                                  "performance.getEntriesByType('resource')).reduce((n, e) => n + e.transferSize, 0)"))
+        print("page load to the first drawn frame: %.0f ms (median of 5)" % statistics.median(first))
+        print("page load to the title's start control: %.0f ms (median of 5; the start-up checks included)"
+              % statistics.median(ready))
+        print("over the wire until the start control: %.2f MB" % (statistics.median(wire) / 1e6))
+
+        # One whole game, the game clock at real speed as a player has it.
+        page.cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        page.navigate("about:blank")
+        page.cmd("Storage.clearDataForOrigin", {"origin": server.url, "storageTypes": "all"})
+        bt.SPEED = 1
+        page.navigate("%s/play/?nosw&seed=%d&language=ja" % (server.url, bt.SEED))
+        g = bt.Game(page)
+        g.booted()
+        page.cmd("Performance.enable")
+        g.to_stage_select(0)
+        before = {m["name"]: m["value"] for m in page.cmd("Performance.getMetrics")["metrics"]}
+        t0 = g.now()
+        g.play_to_result()
+        after = {m["name"]: m["value"] for m in page.cmd("Performance.getMetrics")["metrics"]}
+        web_cpu = after["TaskDuration"] - before["TaskDuration"]
+        web_script = after["ScriptDuration"] - before["ScriptDuration"]
+        game_seconds = g.now() - t0
+        _, native_cpu = bt.native_run(a.game, server.url, g.taps, work, "bench")
+        # The native figure is the whole process: start-up, the menus and the game.
+        print("one scripted game (%.0f s of play): browser %.2f s of CPU (%.2f s in script), native headless %.2f s "
+              "for the whole run" % (game_seconds, web_cpu, web_script, native_cpu))
+        return 0
+    finally:
+        browser.close()
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
