@@ -64,16 +64,23 @@ def main():
         page.cmd("Performance.enable")
         g.to_stage_select(0)
         before = {m["name"]: m["value"] for m in page.cmd("Performance.getMetrics")["metrics"]}
+        cpu0 = page.eval("({...Host.state.cpu})")
         t0 = g.now()
         g.play_to_result()
         after = {m["name"]: m["value"] for m in page.cmd("Performance.getMetrics")["metrics"]}
+        cpu1 = page.eval("({...Host.state.cpu})")
+        frames_ms = cpu1["frame"] - cpu0["frame"]
+        draw_ms = cpu1["draw"] - cpu0["draw"]
         web_cpu = after["TaskDuration"] - before["TaskDuration"]
         web_script = after["ScriptDuration"] - before["ScriptDuration"]
         game_seconds = g.now() - t0
         _, native_cpu = bt.native_run(a.game, server.url, g.taps, work, "bench")
         # The native figure is the whole process: start-up, the menus and the game.
-        print("one scripted game (%.0f s of play): browser %.2f s of CPU (%.2f s in script), native headless %.2f s "
-              "for the whole run" % (game_seconds, web_cpu, web_script, native_cpu))
+        print("one scripted game (%.0f s of play): browser %.2f s of CPU in all (%.2f s in script; the game's "
+              "frames %.2f s, of which drawing into the canvas %.2f s, so the game itself %.2f s); native headless "
+              "%.2f s for the whole run (start-up, menus and the game, no drawing)" % (
+                  game_seconds, web_cpu, web_script, frames_ms / 1000, draw_ms / 1000, (frames_ms - draw_ms) / 1000,
+                  native_cpu))
         return 0
     finally:
         browser.close()

@@ -13,6 +13,8 @@ const Host = (() => {
     exports: null, wasi: null, vfs: null, ended: false, booted: false, lines: [], frames: 0,
     firstFrameMs: null, images: new Map(), tinted: new Map(), pendingImages: 0,
     webviews: new Map(), nextWebview: 1, shots: new Map(), notices: [],
+    // Milliseconds spent in the game's frames, and the part of them spent drawing.
+    cpu: { frame: 0, draw: 0 },
   };
 
   // --- strings across the boundary ---------------------------------------------------
@@ -71,6 +73,7 @@ const Host = (() => {
 
   const imports = {
     canvas_begin(w, h, r, g, b) {
+      state.drawStart = performance.now();
       if (canvas.width !== w || canvas.height !== h) canvas.width = w, canvas.height = h;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalAlpha = 1;
@@ -82,6 +85,7 @@ const Host = (() => {
     canvas_end() {
       ctx.globalAlpha = 1;
       state.frames++;
+      state.cpu.draw += performance.now() - state.drawStart;
       if (state.firstFrameMs === null) {
         state.firstFrameMs = performance.now();
         setTimeout(loadFont, 1500);
@@ -426,7 +430,10 @@ const Host = (() => {
       if (state.ended) return;
       const dt = Math.max(0, (now - last) / 1000) * speed;
       last = now;
-      if (state.exports.tr_web_frame(dt)) return;
+      const t0 = performance.now();
+      const over = state.exports.tr_web_frame(dt);
+      state.cpu.frame += performance.now() - t0;
+      if (over) return;
       requestAnimationFrame(step);
     };
     requestAnimationFrame(step);
