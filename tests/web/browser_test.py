@@ -220,7 +220,8 @@ def main():
             # A fresh start: the page that ran goes first (it stores on its way out), then
             # the origin's storage.
             page.navigate("about:blank")
-            time.sleep(0.3)
+            page.wait_for("location.href === 'about:blank' && document.readyState === 'complete'", 20,
+                          what="the game page to go")
             page.cmd("Storage.clearDataForOrigin", {"origin": server.url, "storageTypes": "local_storage"})
             page.navigate(game_url)
             g = Game(page)
