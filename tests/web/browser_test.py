@@ -217,12 +217,13 @@ def main():
 
         # Whole games at strength 0 and 2; the page's storage against the native build's.
         for strength in (0, 2):
-            # A fresh start: the page that ran goes first (it stores on its way out), then
-            # the origin's storage.
-            page.navigate("about:blank")
-            page.wait_for("location.href === 'about:blank' && document.readyState === 'complete'", 20,
+            # A fresh start: the game page goes first (it stores on its way out), then the
+            # origin's storage is cleared from a page of the same origin without the game.
+            blank = server.url + "/play/manifest.webmanifest"
+            page.navigate(blank)
+            page.wait_for("location.href === %s && document.readyState === 'complete'" % json.dumps(blank), 20,
                           what="the game page to go")
-            page.cmd("Storage.clearDataForOrigin", {"origin": server.url, "storageTypes": "local_storage"})
+            page.eval("localStorage.clear()")
             page.navigate(game_url)
             g = Game(page)
             g.booted()
@@ -230,9 +231,11 @@ def main():
             g.play_to_result()
             web = g.stored()
             native, _ = native_run(a.game, server.url, g.taps, work, "lv%d" % strength)
-            check(progress_of(web) == progress_of(native),
-                  "strength %d: the page stored\n%s\nthe native build\n%s" % (
-                      strength, json.dumps(progress_of(web), indent=1), json.dumps(progress_of(native), indent=1)))
+            w, n = progress_of(web), progress_of(native)
+            differ = ["%s %s: page %r, native %r" % (kind, k, w[kind].get(k), n[kind].get(k))
+                      for kind in w for k in sorted(set(w[kind]) | set(n[kind])) if w[kind].get(k) != n[kind].get(k)]
+            check(not differ, "strength %d: the page and the native build stored different values (taps: %s):\n%s"
+                  % (strength, " ".join(t for t, _ in g.taps), "\n".join(differ)))
             moves = sum(t.startswith("Box") for t, _ in g.taps)
             print("strength %d: %d moves, opened %s, same progress as native" % (
                 strength, moves, web["int"].get("recOpenCnt0")))
