@@ -31,7 +31,9 @@ struct Color32 {
 };
 
 struct Rect {
-    float x = 0, y = 0, w = 0, h = 0;  // x, y = top-left corner
+    // x, y is the corner with the smaller coordinates: the top-left in screen pixels (y down),
+    // the bottom-left in world and canvas units (y up).
+    float x = 0, y = 0, w = 0, h = 0;
     bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 

@@ -25,7 +25,7 @@ public:
     bool enabled = true;
     void Awake() override;
     // The box in world units.
-    Rect worldBox() const;  // x, y = bottom-left
+    Rect worldBox() const;  // world units, y up: x, y = bottom-left
 };
 
 // The orthographic camera at the origin looking along +z. Visible height = 2 * size.

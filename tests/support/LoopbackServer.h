@@ -31,8 +31,8 @@ public:
         std::string reason;  // "" gives the usual phrase of the status
         std::string body;
         std::string contentType = "text/plain; charset=utf-8";
-        double delaySeconds = 0;
-        std::vector<std::pair<std::string, std::string>> headers;  // extra header lines  // wait before answering (cut short when the server stops)
+        double delaySeconds = 0;  // wait before answering (cut short when the server stops)
+        std::vector<std::pair<std::string, std::string>> headers;  // extra header lines
     };
     using Handler = std::function<Response(const Request&)>;
 
