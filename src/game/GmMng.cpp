@@ -260,10 +260,7 @@ Routine GmMng::EndCtr() {
     co_await seconds(1.0);
 
     showNotice(2);
-    if (Screenshooter* shots = services().screenshots)
-        shots->capture(resultShotName());
-    else
-        logLine("GmMng: no screenshot service; the result share has no picture");
+    services().screenshots->capture(resultShotName());
     if (Object* bgm = DataMng::mainBgmObj.get())
         audioTo(*bgm, {{"volume", 0.0}, {"time", 1.0}, {"easeType", "linear"}});
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/Recorders.h"
 #include "platform/Reflect.h"
 #include "platform/Services.h"
 
@@ -15,7 +16,7 @@ TR_COMPONENT(AudioSource) {
 }
 
 namespace {
-AudioSystem* backend() { return services().audio; }
+AudioSystem& backend() { return *services().audio; }
 std::string fmt(float v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.2f", v);
@@ -33,31 +34,27 @@ void AudioSource::OnDestroy() { stop(); }
 void AudioSource::play() {
     ++playCount;
     if (!clip) return;
-    if (auto* a = backend()) {
-        if (voice_ >= 0) a->stop(voice_);
-        voice_ = a->play(*clip, volume, loop);
-    }
+    if (voice_ >= 0) backend().stop(voice_);
+    voice_ = backend().play(*clip, volume, loop);
 }
 
 void AudioSource::stop() {
     if (voice_ < 0) return;
-    if (auto* a = backend()) a->stop(voice_);
+    backend().stop(voice_);
     voice_ = -1;
 }
 
 bool AudioSource::isPlaying() const {
-    auto* a = backend();
-    return voice_ >= 0 && a && a->playing(voice_);
+    return voice_ >= 0 && backend().playing(voice_);
 }
 
 void AudioSource::setVolume(float v) {
     volume = v;
-    if (voice_ >= 0)
-        if (auto* a = backend()) a->setVolume(voice_, v);
+    if (voice_ >= 0) backend().setVolume(voice_, v);
 }
 
 int SilentAudio::play(const AudioClip& clip, float volume, bool loop) {
-    events.push_back("play " + clip.name + " " + fmt(volume));
+    appendBounded(events, "play " + clip.name + " " + fmt(volume));
     voices_.push_back({clip.name, loop, true});
     return static_cast<int>(voices_.size()) - 1;
 }
@@ -65,7 +62,7 @@ int SilentAudio::play(const AudioClip& clip, float volume, bool loop) {
 void SilentAudio::stop(int voice) {
     if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
     voices_[voice].on = false;
-    events.push_back("stop " + voices_[voice].name);
+    appendBounded(events, "stop " + voices_[voice].name);
 }
 
 // A silent one-shot ends at once; a loop plays until stopped.
@@ -75,7 +72,9 @@ bool SilentAudio::playing(int voice) const {
 
 void SilentAudio::setVolume(int voice, float volume) {
     if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
-    events.push_back("volume " + voices_[voice].name + " " + fmt(volume));
+    appendBounded(events, "volume " + voices_[voice].name + " " + fmt(volume));
 }
+
+void SilentAudio::setPaused(bool paused) { appendBounded(events, std::string(paused ? "pause" : "resume")); }
 
 }  // namespace tr

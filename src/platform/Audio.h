@@ -19,9 +19,7 @@ public:
     virtual void setVolume(int voice, float volume) = 0;
     // Everything that plays holds still (the window went to the background), then goes
     // on where it was.
-    virtual void setPaused(bool paused) { events.push_back(paused ? "pause" : "resume"); }
-    // What happened, for tests: "play NAME VOLUME", "stop NAME", "volume NAME V", "pause", "resume".
-    std::vector<std::string> events;
+    virtual void setPaused(bool paused) {}
 };
 
 class AudioSource : public Component {
@@ -52,6 +50,10 @@ public:
     void stop(int voice) override;
     bool playing(int voice) const override;
     void setVolume(int voice, float volume) override;
+    void setPaused(bool paused) override;
+    // What happened, for tests: "play NAME VOLUME", "stop NAME", "volume NAME V", "pause",
+    // "resume" (the latest kRecordLimit).
+    std::vector<std::string> events;
 
 private:
     struct Voice {

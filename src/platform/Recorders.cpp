@@ -5,20 +5,20 @@
 namespace tr {
 
 void RecordingUrlOpener::open(const std::string& address) {
-    opened.push_back(address);
+    appendBounded(opened, address);
     logLine("open: " + address);
 }
 
 void RecordingShareSheet::share(const std::string& message, const std::string& link, const std::string& imagePath) {
-    shared.push_back({message, link, imagePath});
+    appendBounded(shared, Item{message, link, imagePath});
     logLine("share: " + message + " | " + link + " | " + imagePath);
 }
 
 void RecordingAnalytics::startVisit(const std::string& appName, const std::string& version) {
-    events.push_back("start " + appName + " " + version);
+    appendBounded(events, "start " + appName + " " + version);
 }
-void RecordingAnalytics::screenView(const std::string& screen) { events.push_back("view " + screen); }
-void RecordingAnalytics::endVisit() { events.push_back("end"); }
+void RecordingAnalytics::screenView(const std::string& screen) { appendBounded(events, "view " + screen); }
+void RecordingAnalytics::endVisit() { appendBounded(events, std::string("end")); }
 
 void ScriptedTrackingAndReview::deliver(std::function<void()> f) {
     if (deferCallbacks) queued_.push_back(std::move(f));
@@ -81,7 +81,7 @@ public:
 
 private:
     void record(std::string call) {
-        if (auto f = factory_.lock()) (*f)->calls.push_back(std::move(call));
+        if (auto f = factory_.lock()) appendBounded((*f)->calls, std::move(call));
     }
     std::weak_ptr<RecordingWebViewFactory*> factory_;
     std::string address_;
@@ -103,6 +103,18 @@ std::shared_ptr<HttpRequest> OfflineHttpClient::get(const std::string& url, doub
 std::shared_ptr<HttpRequest> OfflineHttpClient::postForm(const std::string& url, const FormFields&, double) {
     auto r = std::make_shared<HttpRequest>("POST", url);
     waiting_.push_back(r);
+    return r;
+}
+
+std::shared_ptr<HttpRequest> UnreachableHttpClient::get(const std::string& url, double) {
+    auto r = std::make_shared<HttpRequest>("GET", url);
+    r->finish(0, "", "No HTTP client");
+    return r;
+}
+
+std::shared_ptr<HttpRequest> UnreachableHttpClient::postForm(const std::string& url, const FormFields&, double) {
+    auto r = std::make_shared<HttpRequest>("POST", url);
+    r->finish(0, "", "No HTTP client");
     return r;
 }
 

@@ -1,6 +1,6 @@
 // Headless backends of the platform services. They do nothing outside the process; they
-// record every call for tests and log what would have left the app. The desktop backends
-// build on them.
+// record the calls for tests and log what would have left the app. The desktop backends
+// build on them, so each list keeps only its latest kRecordLimit entries.
 #pragma once
 
 #include <deque>
@@ -16,23 +16,33 @@
 
 namespace tr {
 
+inline constexpr size_t kRecordLimit = 1000;
+// Appends to a recorder's list, dropping the oldest entries beyond kRecordLimit.
+template <class T>
+void appendBounded(std::vector<T>& list, T item) {
+    if (list.size() >= kRecordLimit) list.erase(list.begin(), list.begin() + (list.size() - kRecordLimit + 1));
+    list.push_back(std::move(item));
+}
+
 // Records and logs "open: ADDRESS".
 class RecordingUrlOpener : public UrlOpener {
 public:
     void open(const std::string& address) override;
+    std::vector<std::string> opened;  // the addresses handed out, in order
 };
 
 // Records and logs "share: MESSAGE | LINK | IMAGE_PATH".
 class RecordingShareSheet : public ShareSheet {
 public:
     void share(const std::string& message, const std::string& link, const std::string& imagePath) override;
+    std::vector<Item> shared;
 };
 
 // Records the name of every capture; writes nothing.
 class RecordingScreenshooter : public Screenshooter {
 public:
     bool capture(const std::string& path) override {
-        taken.push_back(path);
+        appendBounded(taken, path);
         return true;
     }
     std::vector<std::string> taken;
@@ -44,6 +54,7 @@ public:
     void startVisit(const std::string& appName, const std::string& version) override;
     void screenView(const std::string& screen) override;
     void endVisit() override;
+    std::vector<std::string> events;
 };
 
 // As on Android by default: tracking not supported (-1), every review request fails with
@@ -79,6 +90,7 @@ public:
     ~RecordingWebViewFactory() override;
     std::unique_ptr<WebView> create() override;
     std::function<void(const std::string& address)> onShow;
+    std::vector<std::string> calls;  // "create", "frame X Y W H", "load ADDRESS", "show", "hide", "destroy"
 
 private:
     friend class RecordingWebView;
@@ -97,6 +109,16 @@ public:
 
 private:
     std::vector<std::shared_ptr<HttpRequest>> waiting_;
+};
+
+// The HTTP client of a set-up that has none: every request comes back already failed.
+class UnreachableHttpClient : public HttpClient {
+public:
+    std::shared_ptr<HttpRequest> get(const std::string& url, double timeoutSeconds) override;
+    std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields,
+                                          double timeoutSeconds) override;
+    void poll() override {}
+    size_t pending() const override { return 0; }
 };
 
 }  // namespace tr

@@ -1,5 +1,6 @@
 #include "platform/Services.h"
 
+#include "platform/Audio.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
 
@@ -8,37 +9,54 @@ namespace {
 
 Services* installed = nullptr;
 
-// What services() gives when nothing was installed: headless recorders, a memory-only
-// preference store and no network, so that code run outside a set-up app never crashes.
-struct DefaultServices {
+// What stands in for a service nobody installed, so that code run outside a set-up app
+// never finds one missing. One set for the process: its recorders keep only their latest
+// entries.
+struct Defaults {
     PrefStore prefs;
-    OfflineHttpClient http;
+    UnreachableHttpClient http;
+    SilentAudio audio;
+    RecordingScreenshooter screenshots;
     RecordingUrlOpener opener;
     RecordingShareSheet share;
     RecordingAnalytics analytics;
     ScriptedTrackingAndReview tracking;
     RecordingWebViewFactory webViews;
-    Services services;
 
-    DefaultServices() {
-        services.prefs = &prefs;
-        services.http = &http;
-        services.opener = &opener;
-        services.share = &share;
-        services.analytics = &analytics;
-        services.tracking = &tracking;
-        services.webViews = &webViews;
+    void fill(Services& s) {
+        if (!s.prefs) s.prefs = &prefs;
+        if (!s.http) s.http = &http;
+        if (!s.audio) s.audio = &audio;
+        if (!s.screenshots) s.screenshots = &screenshots;
+        if (!s.opener) s.opener = &opener;
+        if (!s.share) s.share = &share;
+        if (!s.analytics) s.analytics = &analytics;
+        if (!s.tracking) s.tracking = &tracking;
+        if (!s.webViews) s.webViews = &webViews;
     }
 };
 
-}  // namespace
-
-Services& services() {
-    if (installed) return *installed;
-    static DefaultServices defaults;
-    return defaults.services;
+Defaults& defaults() {
+    static Defaults d;
+    return d;
 }
 
-void setServices(Services* s) { installed = s; }
+Services& builtIn() {
+    static Services s = [] {
+        Services b;
+        defaults().fill(b);
+        return b;
+    }();
+    return s;
+}
+
+}  // namespace
+
+Services& services() { return installed ? *installed : builtIn(); }
+
+void setServices(Services* s) {
+    if (s) defaults().fill(*s);
+    installed = s;
+}
 
 }  // namespace tr

@@ -1,6 +1,7 @@
 // The platform services the game reaches, behind small interfaces. One Services
 // instance is set up at boot (desktop or headless backends) and reached through
-// services(); game code never creates platform objects of its own.
+// services(); game code never creates platform objects of its own. Every service member
+// is set once installed (setServices), so game code never checks for a missing one.
 #pragma once
 
 #include <functional>
@@ -39,7 +40,6 @@ class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     virtual void open(const std::string& address) = 0;
-    std::vector<std::string> opened;  // every address handed out, in order
 };
 
 // The share sheet. Logs "share: MESSAGE | LINK | IMAGE_PATH".
@@ -48,7 +48,6 @@ public:
     virtual ~ShareSheet() = default;
     struct Item { std::string message, link, imagePath; };
     virtual void share(const std::string& message, const std::string& link, const std::string& imagePath) = 0;
-    std::vector<Item> shared;
 };
 
 // Usage analytics: app name and version, visits and screen views.
@@ -58,7 +57,6 @@ public:
     virtual void startVisit(const std::string& appName, const std::string& version) = 0;
     virtual void screenView(const std::string& screen) = 0;
     virtual void endVisit() = 0;
-    std::vector<std::string> events;  // "start APP VERSION", "view SCREEN", "end"
 };
 
 // Tracking permission (values of the iOS framework, -1 = not supported) and store review.
@@ -85,7 +83,6 @@ class WebViewFactory {
 public:
     virtual ~WebViewFactory() = default;
     virtual std::unique_ptr<WebView> create() = 0;
-    std::vector<std::string> calls;  // "create", "frame X Y W H", "load ADDRESS", "show", "hide", "destroy"
 };
 
 // Per-app values of the build (config/app.json), each overridable on the command line.
@@ -121,6 +118,9 @@ struct Services {
 
 // The locator, set up at boot. Tests install their own.
 Services& services();
+// Installs s (none: the built-in set) after pointing each of its empty service members
+// at a working default: a memory-only preference store, a network that fails every
+// request at once, silent audio, and the headless recorders for the rest.
 void setServices(Services* s);
 
 }  // namespace tr

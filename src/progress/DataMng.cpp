@@ -49,11 +49,6 @@ void DataMng::Awake() {
     mainBgmObj = ObjRef(&object());
 
     PrefStore* prefs = services().prefs;
-    if (!prefs) {
-        logLine("DataMng: no preference store; progress starts empty");
-        openPoint.assign(stgCnt, std::vector<int>(kCellCount, 0));
-        return;
-    }
     for (int n = 0; n < stgCnt; ++n)
         if (!prefs->hasKey("recOpenCnt" + std::to_string(n))) prefs->setInt("recOpenCnt" + std::to_string(n), 0);
     for (int n = 0; n < stgCnt; ++n)
@@ -77,9 +72,7 @@ void DataMng::Awake() {
 }
 
 int DataMng::OpenCnt(int stage) {
-    const PrefStore* prefs = services().prefs;
-    if (!prefs) return 0;
-    return std::clamp(prefs->getInt("recOpenCnt" + std::to_string(stage)), 0, kCellCount);
+    return std::clamp(services().prefs->getInt("recOpenCnt" + std::to_string(stage)), 0, kCellCount);
 }
 
 }  // namespace tr

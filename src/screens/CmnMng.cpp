@@ -20,36 +20,34 @@ std::string CmnMng::analyticsAppName(Platform platform, const std::string& versi
 }
 
 void CmnMng::Awake() {
-    analyticsClient = services().analytics;
     PrefStore* prefs = services().prefs;
-    if (prefs && prefs->hasKey("setUUIDmock")) {
+    if (prefs->hasKey("setUUIDmock")) {
         UUID = prefs->getString("setUUIDmock");
         Analytics();
     } else {
         makeUUIDmock();
     }
-    if (prefs && !prefs->hasKey("setBgmFlag")) prefs->setInt("setBgmFlag", 0);
+    if (!prefs->hasKey("setBgmFlag")) prefs->setInt("setBgmFlag", 0);
 }
 
 void CmnMng::OnEnable() { mng = this; }
 
 void CmnMng::makeUUIDmock() {
     Functions::makeUUID();
-    if (PrefStore* prefs = services().prefs) {
-        prefs->setString("setUUIDmock", UUID);
-        // Written at once: the identifier must survive even a crash in the first frame.
-        prefs->save();
-    }
+    PrefStore& prefs = *services().prefs;
+    prefs.setString("setUUIDmock", UUID);
+    // Written at once: the identifier must survive even a crash in the first frame.
+    prefs.save();
     Analytics();
 }
 
 void CmnMng::Analytics() {
-    if (!analyticsClient) return;
+    ::tr::Analytics& client = *services().analytics;
     const std::string& version = services().device.appVersion;
     const std::string name = analyticsAppName(services().device.platform, version);
-    analyticsClient->startVisit(name, version);
-    analyticsClient->screenView(name + " | StartUp");
-    analyticsClient->endVisit();
+    client.startVisit(name, version);
+    client.screenView(name + " | StartUp");
+    client.endVisit();
 }
 
 void CmnMng::Update() {

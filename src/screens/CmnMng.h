@@ -17,9 +17,6 @@ public:
     // Busy while the web page viewer opens or closes, or a result share runs.
     static inline bool processFlag = false;
 
-    // The analytics client of the app (the platform service).
-    ::tr::Analytics* analyticsClient = nullptr;
-
     void Awake() override;
     void OnEnable() override;
     void Update() override;

@@ -14,8 +14,7 @@ void setActive(const ObjRef& o, bool on) {
 }
 
 int prefInt(const char* key, int def) {
-    PrefStore* p = services().prefs;
-    return p ? p->getInt(key, def) : def;
+    return services().prefs->getInt(key, def);
 }
 
 bool japanese() { return services().device.language.rfind("ja", 0) == 0; }

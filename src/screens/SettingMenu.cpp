@@ -15,12 +15,11 @@ TR_COMPONENT(SettingMenu) {
 
 void SettingMenu::OnTap() {
     const std::string& name = object().name();
-    if (PrefStore* prefs = services().prefs) {
-        if (name.find("LvBtn") != std::string::npos) prefs->setInt("setStageLv", no);
-        if (name.find("SetBtn0") != std::string::npos) prefs->setInt("setSaveMode", no);
-        if (name.find("SetBtn1") != std::string::npos) prefs->setInt("setPutMode", no);
-        if (name.find("SetBtn2") != std::string::npos) prefs->setInt("setOpenMode", no);
-    }
+    PrefStore& prefs = *services().prefs;
+    if (name.find("LvBtn") != std::string::npos) prefs.setInt("setStageLv", no);
+    if (name.find("SetBtn0") != std::string::npos) prefs.setInt("setSaveMode", no);
+    if (name.find("SetBtn1") != std::string::npos) prefs.setInt("setPutMode", no);
+    if (name.find("SetBtn2") != std::string::npos) prefs.setInt("setOpenMode", no);
     if (name != "BackBtn") {
         if (manage) manage->SetCtr();
     } else {

@@ -24,7 +24,7 @@ void showButton(const std::vector<ObjRef>& group, int index, bool on) {
 
 void drawGroup(const std::vector<ObjRef>& group, int count, const char* key, int def) {
     for (int i = 0; i < count; ++i) showButton(group, i, true);
-    const int stored = services().prefs ? services().prefs->getInt(key, def) : def;
+    const int stored = services().prefs->getInt(key, def);
     // A value outside the group (a hand-edited file) selects nothing rather than crashing.
     showButton(group, stored, false);
 }

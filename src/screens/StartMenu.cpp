@@ -17,7 +17,8 @@ TR_COMPONENT(StartMenu) {
 void StartMenu::OnTap() {
     const std::string& name = object().name();
     if (name == "SoundBtn") {
-        if (PrefStore* prefs = services().prefs) prefs->setInt("setBgmFlag", prefs->getInt("setBgmFlag", 0) == 0 ? 1 : 0);
+        PrefStore& prefs = *services().prefs;
+        prefs.setInt("setBgmFlag", prefs.getInt("setBgmFlag", 0) == 0 ? 1 : 0);
         if (startMng) startMng->SoundCtr();
     } else if (name == "StartBtn" || name == "HowtoBtn" || name == "SettingBtn") {
         if (InstGameObj) world().instantiate(InstGameObj.name);

@@ -26,7 +26,7 @@ void StartMng::Awake() {
 }
 
 void StartMng::SoundCtr() {
-    const int flag = services().prefs ? services().prefs->getInt("setBgmFlag", 0) : 0;
+    const int flag = services().prefs->getInt("setBgmFlag", 0);
     AudioSource* bgm = DataMng::mainBgm.get();
     if (flag != 0) {
         // Muted, not stopped: turning the sound back on carries on where the music is.

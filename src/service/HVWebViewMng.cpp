@@ -121,7 +121,7 @@ Routine HVWebViewMng::Show() {
     if (webView) world().destroy(&webView->object());
     Object* holder = world().createObject("WebView", &object());
     auto* view = holder->addComponent<HVWebView>();
-    if (services().webViews) view->view = services().webViews->create();
+    view->view = services().webViews->create();
     if (!view->view) logLine("No web view for " + Url);
     webView = view;
     placeWebView();

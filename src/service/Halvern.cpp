@@ -121,7 +121,7 @@ const char* trackingStatusName(int status) {
 
 bool trackingAvailable() {
     const auto& s = services();
-    return s.device.platform == Platform::IPhone && s.tracking && s.tracking->trackingStatus() != -1;
+    return s.device.platform == Platform::IPhone && s.tracking->trackingStatus() != -1;
 }
 
 }  // namespace
@@ -137,10 +137,9 @@ void Halvern::OnEnable() {
     if (!cfg.bundle.empty()) Bundle = cfg.bundle;
     if (!cfg.path.empty()) Path = cfg.path;
     if (!japanese()) TextLocarize();
-    if (PrefStore* p = services().prefs) {
-        if (!p->hasKey("recReviewCnt")) p->setInt("recReviewCnt", 1);
-        if (!p->hasKey("recReviewPlayCnt")) p->setInt("recReviewPlayCnt", RequirePlayCount);
-    }
+    PrefStore& p = *services().prefs;
+    if (!p.hasKey("recReviewCnt")) p.setInt("recReviewCnt", 1);
+    if (!p.hasKey("recReviewPlayCnt")) p.setInt("recReviewPlayCnt", RequirePlayCount);
 }
 
 double Halvern::requestTimeOut() const { return timeOutOverride > 0 ? timeOutOverride : timeOut; }
@@ -158,12 +157,8 @@ void Halvern::Init() {
     startRoutine(CountryCode(), "CountryCode");
 }
 
-std::shared_ptr<HttpRequest> Halvern::send(const std::string& mode, const FormFields& fields) {
-    const std::string url = serviceAddress("appli/AppProperty/mysql_GetData.php");
-    if (HttpClient* http = services().http) return http->postForm(url, fields, requestTimeOut());
-    auto r = std::make_shared<HttpRequest>("POST", url);
-    r->finish(0, "", "No HTTP client for " + mode);
-    return r;
+std::shared_ptr<HttpRequest> Halvern::send(const FormFields& fields) {
+    return services().http->postForm(serviceAddress("appli/AppProperty/mysql_GetData.php"), fields, requestTimeOut());
 }
 
 detail::UntilAwaiter Halvern::done(const std::shared_ptr<HttpRequest>& r) const {
@@ -189,16 +184,13 @@ void Halvern::failIfUnfinished(const std::shared_ptr<HttpRequest>& r) {
 
 Routine Halvern::CountryCode() {
     const int run = checkRun_;
-    std::shared_ptr<HttpRequest> r;
-    if (HttpClient* http = services().http) {
-        r = http->get(serviceAddress("appli/ipcheck_v2.php"), requestTimeOut());
-        co_await done(r);
-        if (run != checkRun_) co_return;
-        failIfUnfinished(r);
-    }
+    std::shared_ptr<HttpRequest> r = services().http->get(serviceAddress("appli/ipcheck_v2.php"), requestTimeOut());
+    co_await done(r);
+    if (run != checkRun_) co_return;
+    failIfUnfinished(r);
     // Whatever the status, a bare two-letter body is the answer; anything else means
     // the device clock decides.
-    const std::string body = r ? r->text() : "";
+    const std::string body = r->text();
     if (replies::isCountryCode(body)) {
         DataMng::Area = body;
         logLine("country_code: " + body);
@@ -212,7 +204,7 @@ Routine Halvern::CountryCode() {
 
 Routine Halvern::GetCommonInfo() {
     const int run = checkRun_;
-    auto r = send("CommonInfo", {{"Mode", "CommonInfo"}});
+    auto r = send({{"Mode", "CommonInfo"}});
     co_await done(r);
     if (run != checkRun_) co_return;
     failIfUnfinished(r);
@@ -239,7 +231,7 @@ Routine Halvern::GetCommonInfo() {
 
 Routine Halvern::GetProperty() {
     const int run = checkRun_;
-    auto r = send("Property", {{"Mode", "Property"}, {"Bundle", Bundle}});
+    auto r = send({{"Mode", "Property"}, {"Bundle", Bundle}});
     co_await done(r);
     if (run != checkRun_) co_return;
     failIfUnfinished(r);
@@ -258,7 +250,7 @@ Routine Halvern::GetProperty() {
 
 Routine Halvern::GetNortification() {
     const int run = checkRun_;
-    auto r = send("Nortification", {{"Mode", "Nortification"}, {"OS", OS}, {"Bundle", Bundle}});
+    auto r = send({{"Mode", "Nortification"}, {"OS", OS}, {"Bundle", Bundle}});
     co_await done(r);
     if (run != checkRun_) co_return;
     failIfUnfinished(r);
@@ -384,12 +376,12 @@ void Halvern::TextLocarize() {
 }
 
 void Halvern::ButtonControl(const std::string& type) {
-    UrlOpener* opener = services().opener;
+    UrlOpener& opener = *services().opener;
     if (type == "Retry") Init();
-    if (type == "Twitter" && opener) opener->open(services().config.socialUrl);
+    if (type == "Twitter") opener.open(services().config.socialUrl);
     // The identifier comes from the server: encoded, it can only ever be the query value.
-    if (type == "Store" && opener) opener->open(services().config.storeUrl + urlEncode(AppID));
-    if (type == "Check" && opener) opener->open(LinkURL);
+    if (type == "Store") opener.open(services().config.storeUrl + urlEncode(AppID));
+    if (type == "Check") opener.open(LinkURL);
     if (type == "Close") {
         OnClose();
         // Closing the news is the end of the start-up checks: release the title screen.
@@ -397,7 +389,7 @@ void Halvern::ButtonControl(const std::string& type) {
     }
     if (type == "Allow") OnClose();
     if (type == "While") {
-        if (PrefStore* p = services().prefs) p->setString("recAttExtend", "True");
+        services().prefs->setString("recAttExtend", "True");
         OnClose();
     }
     if (type == "NotAllow") OnClose();
@@ -427,7 +419,6 @@ void Halvern::RequestATT() {
 void Halvern::CheckATT() {
     if (!trackingAvailable() || services().tracking->trackingStatus() != 2) return;
     PrefStore* p = services().prefs;
-    if (!p) return;
     const bool extended = lowerAscii(p->getString("recAttExtend", "False")) == "true";
     const int count = p->getInt("recAttCnt", 0);
     const bool due = (!extended && count >= AttDefCheckCount) || (extended && count >= AttMaxCheckCount);
@@ -444,7 +435,6 @@ void Halvern::CheckATT() {
 
 void Halvern::RequestReview() {
     PrefStore* p = services().prefs;
-    if (!p) return;
     const int n = p->getInt("recReviewPlayCnt", RequirePlayCount);
     // A count at or below 1 is due; counting on below 1 would never come round again.
     if (n > 1) {
@@ -456,7 +446,6 @@ void Halvern::RequestReview() {
 
 Routine Halvern::RequestReviewAndroid(int cnt) {
     TrackingAndReview* review = services().tracking;
-    if (!review) co_return;
     struct Outcome {
         bool done = false, ok = false;
         std::string error;
@@ -477,7 +466,6 @@ Routine Halvern::RequestReviewAndroid(int cnt) {
         co_return;
     }
     PrefStore* p = services().prefs;
-    if (!p) co_return;
     const long long k = static_cast<long long>(p->getInt("setReviewCnt", 0)) + 1;
     const long long next = std::min<long long>(k * k * RequirePlayCount, INT_MAX);
     p->setInt("recReviewPlayCnt", static_cast<int>(next));

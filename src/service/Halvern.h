@@ -88,7 +88,7 @@ public:
 private:
     double requestTimeOut() const;
     // Sends one POST of the sequence to the service server.
-    std::shared_ptr<HttpRequest> send(const std::string& mode, const FormFields& fields);
+    std::shared_ptr<HttpRequest> send(const FormFields& fields);
     // Waits for the request; one that the client never completes is failed after its
     // time-out and a margin, so that the sequence always ends.
     detail::UntilAwaiter done(const std::shared_ptr<HttpRequest>& r) const;

@@ -17,12 +17,12 @@ Routine CompMenu::ShareCtr() {
     const DeviceInfo& device = services().device;
     std::string image;
     if (std::string name = compShotCaptureName(device); !name.empty()) {
-        if (services().screenshots) services().screenshots->capture(name);
+        services().screenshots->capture(name);
         image = compShotPath(device);
     }
     // Time for the capture file to be written.
     co_await seconds(0.5);
-    if (services().share) services().share->share(message, services().config.shareLink, image);
+    services().share->share(message, services().config.shareLink, image);
     if (auto* img = getComponent<SpriteRenderer>()) img->enabled = true;
     CompMng::click = true;
 }

@@ -33,7 +33,7 @@ void ResultMenu::OnDisable() {
 }
 
 void ResultMenu::handOver(const Share& share) {
-    if (services().share) services().share->share(share.message, services().config.shareLink, share.image);
+    services().share->share(share.message, services().config.shareLink, share.image);
     CmnMng::processFlag = false;
 }
 

@@ -41,7 +41,7 @@ protected:
     }
     static int webViewCalls(AppHarness& h, const std::string& prefix) {
         int n = 0;
-        for (auto& c : h.services().webViews->calls)
+        for (auto& c : static_cast<RecordingWebViewFactory&>(*h.services().webViews).calls)
             if (c.rfind(prefix, 0) == 0) ++n;
         return n;
     }

@@ -428,7 +428,7 @@ TEST(Audio, WithoutADeviceEverythingIsSilentAndSaidOnce) {
         audio.setVolume(loop, 0.25f);
         audio.stop(loop);
         EXPECT_FALSE(audio.playing(loop));
-        EXPECT_EQ(audio.events, (std::vector<std::string>{"play sound/flip 0.50", "play sound/flip 1.00",
+        EXPECT_EQ(audio.events(), (std::vector<std::string>{"play sound/flip 0.50", "play sound/flip 1.00",
                                                           "volume sound/flip 0.25", "stop sound/flip"}));
     }
     if (saved.empty()) unsetenv("SDL_AUDIODRIVER");

@@ -162,8 +162,25 @@ TEST(ServiceLocator, DefaultsAreHeadlessAndInstalledServicesWin) {
     EXPECT_EQ(&services(), &mine);
     services().opener->open("https://example.invalid/");
     EXPECT_EQ(opener.opened.size(), 1u);
+    // What the set-up left empty got the stand-ins.
+    EXPECT_TRUE(mine.prefs && mine.http && mine.audio && mine.screenshots && mine.share && mine.analytics &&
+                mine.tracking && mine.webViews);
+    EXPECT_EQ(mine.http, d.http);
+    auto r = mine.http->get("https://example.invalid/", 60);
+    EXPECT_TRUE(r->isDone()) << "no one polls a stand-in network";
+    EXPECT_FALSE(r->ok());
+    EXPECT_EQ(mine.http->pending(), 0u);
     setServices(nullptr);
     EXPECT_EQ(&services(), &d);
+}
+
+TEST(Recorders, KeepOnlyTheLatestEntries) {
+    RecordingUrlOpener opener;
+    LogCapture quiet;
+    for (size_t i = 0; i < kRecordLimit + 5; ++i) opener.open("https://example.invalid/" + std::to_string(i));
+    ASSERT_EQ(opener.opened.size(), kRecordLimit);
+    EXPECT_EQ(opener.opened.front(), "https://example.invalid/5");
+    EXPECT_EQ(opener.opened.back(), "https://example.invalid/" + std::to_string(kRecordLimit + 4));
 }
 
 TEST(Desktop, OpenerHandsOnlyWebAndMailAddressesToTheSystem) {

@@ -430,6 +430,7 @@ TEST_F(ServiceTest, ARequestThatNeverCompletesIsGivenUp) {
 
 TEST_F(ServiceTest, NoHttpClientAtAllEndsInTheNoNetworkAlert) {
     svc.http = nullptr;
+    setServices(&svc);  // the stand-in: a network that fails every request at once
     boot();
     ASSERT_TRUE(runSequence(1));
     EXPECT_EQ(shownAlert(), "network");

@@ -117,17 +117,17 @@ void FileAnalytics::append(const std::string& event, const std::string& key1, co
 }
 
 void FileAnalytics::startVisit(const std::string& appName, const std::string& version) {
-    events.push_back("start " + appName + " " + version);
+    RecordingAnalytics::startVisit(appName, version);
     append("start", "app", appName, "version", version);
 }
 
 void FileAnalytics::screenView(const std::string& screen) {
-    events.push_back("view " + screen);
+    RecordingAnalytics::screenView(screen);
     append("view", "screen", screen);
 }
 
 void FileAnalytics::endVisit() {
-    events.push_back("end");
+    RecordingAnalytics::endVisit();
     append("end");
 }
 

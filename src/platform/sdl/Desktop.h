@@ -44,8 +44,8 @@ private:
 };
 
 // Appends one JSON line per event to dataDir/analytics.log. The endpoint is kept for a
-// later uploader; nothing is sent.
-class FileAnalytics : public Analytics {
+// later uploader; nothing is sent. Records like the headless one.
+class FileAnalytics : public RecordingAnalytics {
 public:
     explicit FileAnalytics(std::string dataDir, std::string endpoint = "");
     void startVisit(const std::string& appName, const std::string& version) override;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Log.h"
+#include "platform/Recorders.h"
 
 namespace tr {
 
@@ -58,10 +59,9 @@ int SdlAudio::channelOf(int voice) const {
 int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
     if (!open_) {
         int v = silent_.play(clip, volume, loop);
-        events = silent_.events;
         return v;
     }
-    events.push_back("play " + clip.name + " " + fmt(volume));
+    appendBounded(events_, "play " + clip.name + " " + fmt(volume));
     // A looping clip is music: streamed from its file, never decoded whole.
     if (loop && (musicVoice_ < 0 || !Mix_PlayingMusic())) {
         if (int v = playMusic(clip, volume); v >= 0) return v;
@@ -113,11 +113,10 @@ int SdlAudio::playMusic(const AudioClip& clip, float volume) {
 void SdlAudio::stop(int voice) {
     if (!open_) {
         silent_.stop(voice);
-        events = silent_.events;
         return;
     }
     if (voice < 0 || voice >= static_cast<int>(voiceNames_.size())) return;
-    events.push_back("stop " + voiceNames_[voice]);
+    appendBounded(events_, "stop " + voiceNames_[voice]);
     if (voice == musicVoice_) {
         Mix_HaltMusic();
         musicVoice_ = -1;
@@ -139,11 +138,10 @@ bool SdlAudio::playing(int voice) const {
 void SdlAudio::setVolume(int voice, float volume) {
     if (!open_) {
         silent_.setVolume(voice, volume);
-        events = silent_.events;
         return;
     }
     if (voice < 0 || voice >= static_cast<int>(voiceNames_.size())) return;
-    events.push_back("volume " + voiceNames_[voice] + " " + fmt(volume));
+    appendBounded(events_, "volume " + voiceNames_[voice] + " " + fmt(volume));
     if (voice == musicVoice_) {
         Mix_VolumeMusic(mixVolume(volume));
         return;
@@ -153,8 +151,11 @@ void SdlAudio::setVolume(int voice, float volume) {
 }
 
 void SdlAudio::setPaused(bool paused) {
-    AudioSystem::setPaused(paused);
-    if (!open_) return;
+    if (!open_) {
+        silent_.setPaused(paused);
+        return;
+    }
+    appendBounded(events_, std::string(paused ? "pause" : "resume"));
     if (paused) Mix_Pause(-1);
     else Mix_Resume(-1);
 }

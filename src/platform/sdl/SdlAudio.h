@@ -28,6 +28,8 @@ public:
 
     // False when the device could not be opened and everything is silent.
     bool open() const { return open_; }
+    // What happened, as SilentAudio::events has it (the latest kRecordLimit).
+    const std::vector<std::string>& events() const { return open_ ? events_ : silent_.events; }
 
 private:
     int channelOf(int voice) const;
@@ -35,6 +37,7 @@ private:
     bool open_ = false;
     bool initedSubsystem_ = false;
     SilentAudio silent_;
+    std::vector<std::string> events_;
     // Which voice each mixer channel plays now (-1 = none).
     std::vector<int> channelVoice_;
     std::vector<std::string> voiceNames_;
