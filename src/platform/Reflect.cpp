@@ -46,6 +46,18 @@ std::optional<std::string> assetName(const Json& j, LoadContext& ctx, const std:
     if (!j.is_string()) ctx.fail(path, std::string("expected a ") + what + " name");
     return j.get<std::string>();
 }
+
+// The asset a field names, looked up; none for a JSON null, a load failure for a name
+// that is not there.
+template <class Lookup>
+auto loadedAsset(const Json& j, LoadContext& ctx, const std::string& path, const char* what, Lookup lookup)
+    -> decltype(lookup(std::string())) {
+    auto name = assetName(j, ctx, path, what);
+    if (!name) return nullptr;
+    auto asset = lookup(*name);
+    if (!asset) ctx.fail(path, std::string("no ") + what + " named " + *name);
+    return asset;
+}
 }  // namespace
 
 Vec2 FieldTraits<Vec2>::read(const Json& j, LoadContext& ctx, const std::string& path) {
@@ -77,18 +89,10 @@ ObjRef FieldTraits<ObjRef>::read(const Json& j, LoadContext& ctx, const std::str
     return ObjRef(detail::readObjectOrNull(j, ctx, path));
 }
 SpriteRef FieldTraits<SpriteRef>::read(const Json& j, LoadContext& ctx, const std::string& path) {
-    auto name = assetName(j, ctx, path, "sprite");
-    if (!name) return nullptr;
-    auto s = ctx.assets().sprite(*name);
-    if (!s) ctx.fail(path, "no sprite named " + *name);
-    return s;
+    return loadedAsset(j, ctx, path, "sprite", [&](const std::string& n) { return ctx.assets().sprite(n); });
 }
 ClipRef FieldTraits<ClipRef>::read(const Json& j, LoadContext& ctx, const std::string& path) {
-    auto name = assetName(j, ctx, path, "sound");
-    if (!name) return nullptr;
-    auto s = ctx.assets().clip(*name);
-    if (!s) ctx.fail(path, "no sound named " + *name);
-    return s;
+    return loadedAsset(j, ctx, path, "sound", [&](const std::string& n) { return ctx.assets().clip(n); });
 }
 TemplateRef FieldTraits<TemplateRef>::read(const Json& j, LoadContext& ctx, const std::string& path) {
     auto name = assetName(j, ctx, path, "template");
