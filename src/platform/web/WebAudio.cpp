@@ -5,7 +5,6 @@
 namespace tr {
 
 int WebAudio::play(const AudioClip& clip, float volume, bool loop) {
-    events.push_back("play " + clip.name + " " + std::to_string(volume));
     return tr_audio_play(clip.file.data(), clip.file.size(), volume, loop ? 1 : 0);
 }
 

@@ -53,7 +53,6 @@ void WebShareSheet::share(const std::string& message, const std::string& link, c
 }
 
 std::unique_ptr<WebView> WebViewFactoryWeb::create() {
-    calls.push_back("create");
     return std::make_unique<WebFrameView>();
 }
 
