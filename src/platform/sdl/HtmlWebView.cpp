@@ -17,6 +17,7 @@
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/PointerRegion.h"
+#include "platform/Recorders.h"
 #include "platform/Reflect.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
@@ -715,7 +716,7 @@ private:
     }
 
     void record(std::string call) {
-        if (auto f = factory_.lock()) (*f)->calls.push_back(std::move(call));
+        if (auto f = factory_.lock()) appendBounded((*f)->calls, std::move(call));
     }
 
     static constexpr int kSort = 101;  // over the service module's canvas (100)

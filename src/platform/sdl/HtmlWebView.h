@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/Services.h"
+#include "platform/Recorders.h"
 
 namespace tr {
 
-class HtmlWebViewFactory : public WebViewFactory {
+class HtmlWebViewFactory : public RecordingWebViewFactory {
 public:
     // The opener must outlive the factory and its views.
     explicit HtmlWebViewFactory(UrlOpener& opener);
