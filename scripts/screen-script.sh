@@ -1,6 +1,23 @@
 # Shared by scripts/screenshots.sh (native, headless) and scripts/web-screenshots.sh (the
 # browser build): the progress the pictures show and the script that visits every screen.
 
+# Starts halvern-server on a free loopback port with a fresh database in WORK (extra
+# arguments go to `serve`), sets $server to its pid and $listen to its host:port. The caller's
+# EXIT trap stops it.
+start_server() {
+  local build=$1 work=$2; shift 2
+  "$build/halvern-server" serve --host 127.0.0.1 --port 0 --db "$work/server.db" "$@" \
+    > "$work/server.out" 2>&1 &
+  server=$!
+  for _ in $(seq 100); do
+    grep -q '^listening on' "$work/server.out" 2>/dev/null && break
+    kill -0 "$server" 2>/dev/null || { echo "halvern-server did not start:" >&2; cat "$work/server.out" >&2; exit 1; }
+    sleep 0.1
+  done
+  listen=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
+  [ -n "$listen" ] || { echo "halvern-server named no address: $(cat "$work/server.out")" >&2; exit 1; }
+}
+
 # Some progress to show: stage 2 complete, stage 3 and stage 1 partly open.
 seed_progress() {
   python3 - <<'PY'

@@ -16,22 +16,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/halvern-server" serve --host 127.0.0.1 --port 0 --db "$work/server.db" \
-  --log "$work/server.log" > "$work/server.out" 2>&1 &
-server=$!
-for _ in $(seq 100); do
-  grep -q '^listening on' "$work/server.out" 2>/dev/null && break
-  if ! kill -0 "$server" 2>/dev/null; then
-    echo "halvern-server did not start:" >&2; cat "$work/server.out" >&2; exit 1
-  fi
-  sleep 0.1
-done
-port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out" | head -n1)
-[ -n "$port" ] || { echo "no port in: $(cat "$work/server.out")" >&2; exit 1; }
-url="http://127.0.0.1:$port"
-
-# The progress shown and the script that visits every screen (shared with the browser's pictures).
 source "$repo/scripts/screen-script.sh"
+start_server "$build" "$work" --log "$work/server.log"
+url="http://$listen"
 
 # The start-up alert a player sees with no network, in both languages.
 shoot_offline() {

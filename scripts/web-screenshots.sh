@@ -17,17 +17,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/halvern-server" serve --host 127.0.0.1 --port 0 --db "$work/server.db" --web-root "$web/www" \
-  > "$work/server.out" 2>&1 &
-server=$!
-for _ in $(seq 100); do
-  grep -q '^listening on' "$work/server.out" 2>/dev/null && break
-  kill -0 "$server" 2>/dev/null || { echo "halvern-server did not start:" >&2; cat "$work/server.out" >&2; exit 1; }
-  sleep 0.1
-done
-url="http://$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)/play/"
-
 source "$repo/scripts/screen-script.sh"
+start_server "$build" "$work" --web-root "$web/www"
+url="http://$listen/play/"
 mkdir -p "$out"
 rm -f "$out"/*.png
 seed_progress > "$work/prefs.json"
