@@ -8,30 +8,9 @@
 set -uo pipefail
 
 game=${1:?usage: keys_e2e.sh GAME}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (packages xvfb, xdotool)"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/window.log" ] && tail -n 20 "$work/window.log" >&2; exit 1; }
-
-display=""
-for n in $(seq 161 230); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free display number"; exit 77; }
-Xvfb ":$display" -screen 0 1200x1400x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
-export DISPLAY=":$display"
-export SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/xvfb.sh"
+e2e_require Xvfb xdotool
+e2e_start_xvfb
 
 data=$work/data
 mkdir -p "$data"
@@ -39,7 +18,7 @@ mkdir -p "$data"
 printf '{"format": 1, "int": {"setSaveMode": 0}, "float": {}, "string": {}}\n' > "$data/prefs.json"
 "$game" --language ja --data-dir "$data" --cache-dir "$work/cache" --log "$work/window.log" > "$work/game.out" 2>&1 &
 game_pid=$!
-pids+=($game_pid)
+e2e_track "$game_pid"
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name "Tamble Reversi" 2>/dev/null | head -n1)
 [ -n "$wid" ] || fail "no window appeared"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true

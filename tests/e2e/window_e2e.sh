@@ -16,31 +16,9 @@ server_bin=${2:-}
 screen_w=${E2E_SCREEN_W:-1080}
 screen_h=${E2E_SCREEN_H:-1920}
 
-for tool in Xvfb xdotool import convert compare; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (packages xvfb, xdotool, imagemagick)"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do [ -s "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }; done; exit 1; }
-
-# --- a display of our own --------------------------------------------------------
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free display number"; exit 77; }
-Xvfb ":$display" -screen 0 1200x1400x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
-export DISPLAY=":$display"
-export SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/xvfb.sh"
+e2e_require Xvfb xdotool import convert compare
+e2e_start_xvfb
 
 # --- the service server, so the start-up checks pass ------------------------------
 url="http://127.0.0.1:9"
@@ -48,7 +26,7 @@ have_server=0
 if [ -n "$server_bin" ] && [ -x "$server_bin" ]; then
   "$server_bin" serve --host 127.0.0.1 --port 0 --db "$work/server.db" --log "$work/server-req.log" \
     > "$work/server.log" 2>&1 &
-  pids+=($!)
+  e2e_track $!
   for _ in $(seq 100); do grep -q '^listening on' "$work/server.log" 2>/dev/null && break; sleep 0.1; done
   port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.log" | head -n1)
   if [ -n "$port" ]; then url="http://127.0.0.1:$port"; have_server=1; fi
@@ -76,7 +54,7 @@ while read -r _ name _ x y; do px[$name]=$x; py[$name]=$y; done < <(grep '^tap [
 # --- the window ----------------------------------------------------------------------
 "$game" "${common[@]}" --data-dir "$work/data" --cache-dir "$work/cache" --log "$work/window.log" > "$work/game.log" 2>&1 &
 game_pid=$!
-pids+=($game_pid)
+e2e_track "$game_pid"
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name "Tamble Reversi" 2>/dev/null | head -n1)
 [ -n "$wid" ] || fail "no window appeared"
 eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT
