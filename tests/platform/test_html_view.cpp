@@ -173,17 +173,29 @@ TEST_F(HtmlView, ATappedLinkOpensOutsideResolvedAgainstThePage) {
     EXPECT_EQ(opener.opened.size(), 2u) << "plain text is no link";
 }
 
-TEST_F(HtmlView, MailAndScriptLinksStayInThePanel) {
-    serve("/appli/app/links.php",
-          "<p><a href=\"mailto:someone@example.com\">Mail</a></p><p><a href=\"javascript:alert(1)\">Script</a></p>"
-          "<p><a href=\"file:///etc/passwd\">File</a></p>");
+// Only web addresses leave the panel; schemes are case-insensitive, so "HTTP://" is one.
+TEST_F(HtmlView, OnlyWebLinksLeaveThePanelWhateverTheSchemeCase) {
+    struct Case { const char* label; const char* href; bool opens; };
+    const Case cases[] = {
+        {"Mail", "mailto:someone@example.com", false},
+        {"Script", "javascript:alert(1)", false},
+        {"File", "file:///etc/passwd", false},
+        {"Upper", "HTTP://example.invalid/upper", true},
+        {"Mixed", "HttpS://example.invalid/mixed", true},
+    };
+    std::string page;
+    for (const Case& c : cases) page += std::string("<p><a href=\"") + c.href + "\">" + c.label + "</a></p>";
+    serve("/appli/app/links.php", page);
     ASSERT_EQ(open(server.url("/appli/app/links.php")).state, HtmlPageProbe::Shown);
-    for (const char* label : {"Mail", "Script", "File"}) {
-        Text* t = textContaining(label);
-        ASSERT_NE(t, nullptr) << label;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Text* t = textContaining(c.label);
+        ASSERT_NE(t, nullptr);
+        const size_t before = opener.opened.size();
         tapOn(t);
+        ASSERT_EQ(opener.opened.size(), before + (c.opens ? 1 : 0));
+        if (c.opens) EXPECT_EQ(opener.opened.back(), c.href);
     }
-    EXPECT_TRUE(opener.opened.empty());
 }
 
 // Hostile pages: refused before the parser when too big or too deeply nested (the parser

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #define LITEHTML_UTF8
@@ -187,7 +188,16 @@ std::string refusal(const std::string& html) {
     return "";
 }
 
-bool isWebAddress(const std::string& a) { return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0; }
+// Schemes are case-insensitive: "HTTP://" is a web address too.
+bool isWebAddress(const std::string& a) {
+    auto startsWith = [&a](std::string_view prefix) {
+        return a.size() >= prefix.size() &&
+               std::equal(prefix.begin(), prefix.end(), a.begin(), [](char p, char c) {
+                   return p == std::tolower(static_cast<unsigned char>(c));
+               });
+    };
+    return startsWith("http://") || startsWith("https://");
+}
 
 // Characters a Japanese line must not start with: closing brackets and punctuation, small
 // kana, the long vowel mark.
