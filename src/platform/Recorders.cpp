@@ -63,20 +63,8 @@ public:
         record("frame " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
                std::to_string(h));
     }
-    void load(const std::string& address) override {
-        address_ = address;
-        loaded_ = true;
-        handedOn_ = false;
-        record("load " + address);
-    }
-    void show(bool spinner) override {
-        record("show");
-        auto f = factory_.lock();
-        if (loaded_ && !handedOn_ && f && (*f)->onShow) {
-            handedOn_ = true;
-            (*f)->onShow(address_);
-        }
-    }
+    void load(const std::string& address) override { record("load " + address); }
+    void show(bool) override { record("show"); }
     void hide() override { record("hide"); }
 
 private:
@@ -84,9 +72,6 @@ private:
         if (auto f = factory_.lock()) appendBounded((*f)->calls, std::move(call));
     }
     std::weak_ptr<RecordingWebViewFactory*> factory_;
-    std::string address_;
-    bool loaded_ = false;
-    bool handedOn_ = false;  // onShow ran for this load
 };
 
 RecordingWebViewFactory::RecordingWebViewFactory() : self_(std::make_shared<RecordingWebViewFactory*>(this)) {}

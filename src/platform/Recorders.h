@@ -82,14 +82,12 @@ private:
 };
 
 // Web views that only record: "create", "frame X Y W H", "load ADDRESS", "show", "hide",
-// "destroy" go into the factory's `calls`. `onShow` (when set) gets the loaded address the
-// first time the view is shown after each load.
+// "destroy" go into the factory's `calls`.
 class RecordingWebViewFactory : public WebViewFactory {
 public:
     RecordingWebViewFactory();
     ~RecordingWebViewFactory() override;
     std::unique_ptr<WebView> create() override;
-    std::function<void(const std::string& address)> onShow;
     std::vector<std::string> calls;  // "create", "frame X Y W H", "load ADDRESS", "show", "hide", "destroy"
 
 private:

@@ -98,15 +98,13 @@ TEST(Recorders, TrackingAndReviewOutcomesAreScriptable) {
 
 TEST(Recorders, WebViewsRecordTheirWholeLife) {
     RecordingWebViewFactory f;
-    std::vector<std::string> shown;
-    f.onShow = [&](const std::string& a) { shown.push_back(a); };
     {
         auto v = f.create();
         v->setFrame(0, 120, 1080, -40);
-        v->show(true);  // nothing loaded yet: nothing to hand on
+        v->show(true);
         v->load("https://example.invalid/help.php?Lang=Ja");
         v->show(true);
-        v->show(true);  // the same page is handed on once
+        v->show(true);
         v->hide();
         v->load("https://example.invalid/other");
         v->show(false);
@@ -114,7 +112,6 @@ TEST(Recorders, WebViewsRecordTheirWholeLife) {
     EXPECT_EQ(f.calls, (std::vector<std::string>{"create", "frame 0 120 1080 -40", "show",
                                                  "load https://example.invalid/help.php?Lang=Ja", "show", "show",
                                                  "hide", "load https://example.invalid/other", "show", "destroy"}));
-    EXPECT_EQ(shown, (std::vector<std::string>{"https://example.invalid/help.php?Lang=Ja", "https://example.invalid/other"}));
 
     // A view may outlive its factory.
     std::unique_ptr<WebView> late;
@@ -300,18 +297,6 @@ TEST(Desktop, FileAnalyticsAppendsOneJsonLinePerEvent) {
     EXPECT_EQ(stringAt(lines[1], "screen"), "タンブル_And_1.0.0 | StartUp");
     EXPECT_EQ(stringAt(lines[2], "event"), "end");
     EXPECT_TRUE(stringAt(lines[2], "time").has_value());
-}
-
-TEST(Desktop, WebViewOpensTheLoadedPageInTheBrowserWhenShown) {
-    RecordingUrlOpener opener;
-    DesktopWebViewFactory f(opener);
-    auto v = f.create();
-    v->load("https://example.invalid/appli/App/help.php?Lang=Ja");
-    EXPECT_TRUE(opener.opened.empty());
-    v->show(true);
-    EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.invalid/appli/App/help.php?Lang=Ja"}));
-    v.reset();
-    EXPECT_EQ(f.calls.back(), "destroy");
 }
 
 }  // namespace

@@ -131,8 +131,4 @@ void FileAnalytics::endVisit() {
     append("end");
 }
 
-DesktopWebViewFactory::DesktopWebViewFactory(UrlOpener& opener) {
-    onShow = [&opener](const std::string& address) { opener.open(address); };
-}
-
 }  // namespace tr

@@ -61,11 +61,4 @@ private:
     bool failureLogged_ = false;
 };
 
-// Web views that record their calls and open the loaded page in the system browser when shown.
-class DesktopWebViewFactory : public RecordingWebViewFactory {
-public:
-    // The opener must outlive the factory.
-    explicit DesktopWebViewFactory(UrlOpener& opener);
-};
-
 }  // namespace tr
