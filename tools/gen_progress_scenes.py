@@ -79,8 +79,7 @@ def result_scene():
          "ScrDigsP": ["@Panel/ScoreP/Dig0", "@Panel/ScoreP/Dig1"],
          "ScrDigsE": ["@Panel/ScoreE/Dig0", "@Panel/ScoreE/Dig1"],
          "Index": "@Index",
-         "IndexText": ["art/result/win", "art/result/lose", "art/result/draw"],
-         "SaveNotice": "@SaveNotice", "SaveNoticeText": "@SaveNotice/Box/SaveNoticeText"},
+         "IndexText": ["art/result/win", "art/result/lose", "art/result/draw"]},
     ], [
         node("Index", [0, 3.55, 0], [sprite(None)]),
         node("Panel", [0, 0.95, 0], [sprite("art/result/panel")], [
@@ -91,33 +90,7 @@ def result_scene():
         button("HalvernBtn", "art/result/applist_btn", [1.4, -2.2, 0], "ResultMenu", InstGmObj="@"),
         button("MenuBtn", "art/result/menu_btn", [-1.4, -3.3, 0], "ResultMenu", InstGmObj="@"),
         button("TopBtn", "art/result/top_btn", [1.4, -3.3, 0], "ResultMenu", InstGmObj="@"),
-        save_notice(),
     ])
-
-
-def save_notice():
-    # Below the buttons, hidden until a progress write fails; ResultMng sets the text in
-    # the player's language. It takes no taps, so the buttons stay usable.
-    def rect(amin, amax, pivot, pos, size):
-        return {"type": "RectTransform", "anchorMin": amin, "anchorMax": amax, "pivot": pivot,
-                "anchoredPosition": pos, "sizeDelta": size}
-
-    return node("SaveNotice", None, [
-        {"type": "Canvas", "sortOrder": 60},
-        {"type": "CanvasScaler", "referenceResolution": [640, 1136]},
-        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
-    ], [
-        node("Box", None, [
-            rect([0.5, 0], [0.5, 0], [0.5, 0], [0, 36], [580, 100]),
-            {"type": "Image", "color": [0.16, 0.1, 0.06, 0.9], "raycastTarget": False},
-        ], [
-            node("SaveNoticeText", None, [
-                rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-28, -12]),
-                {"type": "Text", "text": "", "fontSize": 24, "alignment": "middle-center",
-                 "color": [1, 1, 1, 1]},
-            ]),
-        ]),
-    ], active=False)
 
 
 # --- stage select ---------------------------------------------------------------------

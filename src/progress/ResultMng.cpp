@@ -3,6 +3,7 @@
 #include "game/GmMng.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
+#include "platform/Notice.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/Render.h"
@@ -21,8 +22,6 @@ TR_COMPONENT(ResultMng) {
     c.field("ScrDigsE", &ResultMng::ScrDigsE);
     c.field("Index", &ResultMng::Index);
     c.field("IndexText", &ResultMng::IndexText);
-    c.field("SaveNotice", &ResultMng::SaveNotice);
-    c.field("SaveNoticeText", &ResultMng::SaveNoticeText);
 }
 
 namespace {
@@ -41,7 +40,9 @@ void ResultMng::Awake() {
     if (Index) Index->sprite = IndexText[caption];
 
     if (prefs().getInt("setSaveMode") == 0 || player > opponent)
-        if (!SaveProgress(GmMng::stgNo)) ShowSaveNotice();
+        // A log line alone is lost on a player: say it on the screen as well, longer than
+        // a share notice, as it is two lines to read.
+        if (!SaveProgress(GmMng::stgNo)) showNotice(world(), SaveNoticeText(japanese()), 6.0);
 
     if (prefs().getInt("setBgmFlag") == 0)
         if (auto* own = getComponent<AudioSource>()) own->play();
@@ -63,12 +64,9 @@ std::string ResultMng::RecordText(const std::vector<int>& flags) {
     return text;
 }
 
-void ResultMng::ShowSaveNotice() {
-    // A log line alone is lost on a player: say it on the screen, in the player's language.
-    if (Text* t = SaveNoticeText.get())
-        t->text = japanese() ? "この結果を保存できませんでした。\n空き容量をご確認ください。"
-                             : "This result could not be saved.\nPlease check the free disk space.";
-    setActive(SaveNotice, true);
+std::string ResultMng::SaveNoticeText(bool japanese) {
+    return japanese ? "この結果を保存できませんでした。\n空き容量をご確認ください。"
+                    : "This result could not be saved.\nPlease check the free disk space.";
 }
 
 bool ResultMng::SaveProgress(int stage) {

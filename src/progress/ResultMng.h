@@ -24,8 +24,6 @@ public:
     Places ScrDigsE;                   // opponent's places, [0] ones
     CompRef<SpriteRenderer> Index;     // the caption
     std::array<SpriteRef, 3> IndexText;  // win, loss, draw
-    ObjRef SaveNotice;                   // shown when the progress could not be written
-    CompRef<Text> SaveNoticeText;
 
     void Awake() override;
     void OnDestroy() override;
@@ -37,8 +35,10 @@ public:
     // says so; the store keeps the change and tries again at the end of each frame).
     static bool SaveProgress(int stage);
 
+    // What the player reads when the result could not be written, in the device's language.
+    static std::string SaveNoticeText(bool japanese);
+
 private:
-    void ShowSaveNotice();
     void ShowCount(int count, ObjRef& group, Vec3& startPos, const Places& digits);
 };
 

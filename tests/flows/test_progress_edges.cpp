@@ -71,21 +71,25 @@ TEST(ProgressEdges, AFailedWriteIsShownToThePlayerAndTheLineSaysSo) {
         EXPECT_EQ(std::count_if(h.log().lines.begin(), h.log().lines.end(),
                                 [](const std::string& l) { return l.rfind("prefs: save failed: ", 0) == 0; }),
                   1);
-        Object* notice = h.find("ResultScene/SaveNotice");
-        ASSERT_TRUE(notice) << "the notice shows";
-        EXPECT_EQ(h.find("SaveNoticeText")->getComponent<Text>()->text, c.notice);
+        // On the screen's notice band, as the share's notice.
+        ASSERT_TRUE(h.find("ScreenNotice")) << "the notice shows";
+        EXPECT_EQ(h.find("ScreenNotice/NoticeBand/NoticeText")->getComponent<Text>()->text, c.notice);
         EXPECT_EQ(stored(h.dataDir(), "recOpenCnt3"), "0") << "nothing reached the disk yet";
 
         // The change stays pending and goes out with the next frame once writes work again.
         h.frame();
         EXPECT_EQ(stored(h.dataDir(), "recOpenCnt3"), "4");
         EXPECT_TRUE(h.tap("MenuBtn")) << "the notice leaves the buttons usable";
+        h.run(3.0);
+        EXPECT_TRUE(h.find("ScreenNotice")) << "two lines to read stay up longer than a share's notice";
+        h.run(3.5);
+        EXPECT_FALSE(h.find("ScreenNotice")) << "and go by themselves";
     }
     // A write that works shows nothing and says nothing more.
     AppHarness h;
     endGameWith(5, {7});
     h.world().instantiate("scenes/ResultScene");
-    EXPECT_FALSE(h.find("ResultScene/SaveNotice"));
+    EXPECT_FALSE(h.find("ScreenNotice"));
     EXPECT_TRUE(h.log().contains("no: 5 cnt: 1  " + h.prefs().getString("recOpenPoint5")));
 }
 
@@ -141,7 +145,7 @@ TEST(ProgressEdges, AGameOverPictureThatCannotBeWrittenCostsNoProgress) {
     ASSERT_TRUE(playToResult(h)) << "the game stalled";
     const int held = static_cast<int>(std::count(GmMng::recOpenBox.begin(), GmMng::recOpenBox.end(), 1));
     EXPECT_EQ(stored(h.dataDir(), "recOpenCnt4"), std::to_string(held));
-    EXPECT_FALSE(h.find("ResultScene/SaveNotice"));
+    EXPECT_FALSE(h.find("ScreenNotice"));
 }
 
 // --- kill and two-copy loops (short here; `make test-long` runs them at full length) ---
