@@ -8,35 +8,22 @@ halvern-server on loopback:
     game clock at real speed) against the native headless build playing the same taps.
 
 usage: web_bench.py --www DIR --server HALVERN_SERVER --game TAMBLE_REVERSI"""
-import argparse
 import os
-import shutil
 import statistics
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-import browser_test as bt  # noqa: E402
-import cdp  # noqa: E402
+from devtools import SEED, Game, Page, Session, game_args, native_run  # noqa: E402
 
 START_CONTROL = ("new Promise(r => { const f = () => (typeof Host !== 'undefined' && Host.state.booted && "
                  "Host.active('StartButton')) ? r(performance.now()) : setTimeout(f, 2); f(); })")
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--www", required=True)
-    ap.add_argument("--server", required=True)
-    ap.add_argument("--game", required=True)
-    a = ap.parse_args()
-    if not cdp.find_chromium():
-        print("chromium is not installed")
-        return 77
-    work = tempfile.mkdtemp(prefix="tr-web-bench-")
-    server = bt.Server(a.server, a.www, work)
-    browser = cdp.Browser(os.path.join(work, "profile"))
-    try:
-        page = cdp.Page(browser)
+    a = game_args(__doc__)
+    with Session(a, "tr-web-bench-") as session:
+        server, work = session.server, session.work
+        page = Page(session.browser)
         page.cmd("Network.enable")
         page.cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         first, ready, wire = [], [], []
@@ -57,9 +44,8 @@ def main():
         page.cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         page.navigate("about:blank")
         page.cmd("Storage.clearDataForOrigin", {"origin": server.url, "storageTypes": "all"})
-        bt.SPEED = 1
-        page.navigate("%s/play/?nosw&seed=%d&language=ja" % (server.url, bt.SEED))
-        g = bt.Game(page)
+        page.navigate("%s/play/?nosw&seed=%d&language=ja" % (server.url, SEED))
+        g = Game(page, 1)
         g.booted()
         page.cmd("Performance.enable")
         g.to_stage_select(0)
@@ -74,7 +60,7 @@ def main():
         web_cpu = after["TaskDuration"] - before["TaskDuration"]
         web_script = after["ScriptDuration"] - before["ScriptDuration"]
         game_seconds = g.now() - t0
-        _, native_cpu = bt.native_run(a.game, server.url, g.taps, work, "bench")
+        _, native_cpu = native_run(a.game, server.url, g.taps, work, "bench")
         # The native figure is the whole process: start-up, the menus and the game.
         print("one scripted game (%.0f s of play): browser %.2f s of CPU in all (%.2f s in script; the game's "
               "frames %.2f s, of which drawing into the canvas %.2f s, so the game itself %.2f s); native headless "
@@ -82,10 +68,6 @@ def main():
                   game_seconds, web_cpu, web_script, frames_ms / 1000, draw_ms / 1000, (frames_ms - draw_ms) / 1000,
                   native_cpu))
         return 0
-    finally:
-        browser.close()
-        server.stop()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

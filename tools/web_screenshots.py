@@ -15,7 +15,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-import cdp  # noqa: E402
+import devtools  # noqa: E402
 
 
 def parse(text):
@@ -34,15 +34,15 @@ def main():
     ap.add_argument("--prefs", help="a prefs.json the page starts with")
     ap.add_argument("--speed", type=float, default=1)
     a = ap.parse_args()
-    if not cdp.find_chromium():
+    if not devtools.find_chromium():
         print("chromium is not installed", file=sys.stderr)
         return 77
     with open(a.script) as f:
         cmds = parse(f.read())
     profile = tempfile.mkdtemp(prefix="tr-web-shots-")
-    b = cdp.Browser(profile)
+    b = devtools.Browser(profile)
     try:
-        p = cdp.Page(b)
+        p = devtools.Page(b)
         origin = "{0.scheme}://{0.netloc}".format(urllib.parse.urlparse(a.url))
         if a.prefs:
             with open(a.prefs) as f:

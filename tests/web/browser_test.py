@@ -11,161 +11,20 @@
   - with the server stopped, a reload starts from the service worker's copy and shows the
     no-network alert.
 
-usage: browser_test.py --www DIR --server HALVERN_SERVER --game TAMBLE_REVERSI [--shots DIR]
+usage: browser_test.py --www DIR --server HALVERN_SERVER --game TAMBLE_REVERSI
 Exits 77 (skipped) only when Chromium is not installed."""
-import argparse
 import html
 import json
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import cdp  # noqa: E402
+from devtools import SEED, CdpError, Failure, Game, Page, Session, check, game_args, native_run  # noqa: E402
 
-SPEED = 8          # the page's game clock runs this much faster than real time
-SEED = 7
-PREFS_KEY = "tamble-reversi:/data/prefs.json"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, message):
-    if not cond:
-        raise Failure(message)
-
-
-class Server:
-    def __init__(self, exe, www, work):
-        self.out = open(os.path.join(work, "server.out"), "w+")
-        self.proc = subprocess.Popen([exe, "serve", "--host", "127.0.0.1", "--port", "0", "--db",
-                                      os.path.join(work, "server.db"), "--web-root", www],
-                                     stdout=self.out, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 15
-        while True:
-            self.out.seek(0)
-            m = re.search(r"^listening on (\S+)", self.out.read(), re.M)
-            if m:
-                self.url = "http://" + m.group(1)
-                return
-            check(self.proc.poll() is None, "halvern-server did not start")
-            check(time.monotonic() < deadline, "halvern-server did not say where it listens")
-            time.sleep(0.05)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-
-
-class Game:
-    """The game in the page, seen through the host's test hooks."""
-
-    def __init__(self, page):
-        self.p = page
-        self.taps = []  # what was tapped, in order, for the native run
-
-    def booted(self, timeout=30):
-        self.p.wait_for("typeof Host !== 'undefined' && Host.state.booted", timeout, what="the game to start")
-
-    def active(self, name):
-        return self.p.eval("Host.active(%s)" % json.dumps(name))
-
-    def wait_active(self, name, timeout=20):
-        self.p.wait_for("Host.active(%s)" % json.dumps(name), timeout, what=name)
-
-    def now(self):
-        return self.p.eval("Host.time()")
-
-    def wait(self, seconds):
-        """Game seconds, as the script mode's `wait`."""
-        end = self.now() + seconds
-        self.p.wait_for("Host.time() >= %f" % end, seconds / SPEED + 10, interval=0.02, what="game time")
-
-    def tap(self, name, record=True):
-        pt = self.p.eval("JSON.stringify(Host.pointOf(%s))" % json.dumps(name))
-        check(pt and pt != "null", "nothing to tap: " + name)
-        pt = json.loads(pt)
-        self.p.touch([(pt["cssX"], pt["cssY"])])
-        if record:
-            self.taps.append((name, self.now()))
-
-    def stored(self):
-        text = self.p.eval("localStorage.getItem(%s)" % json.dumps(PREFS_KEY))
-        check(text, "the page stored no preferences")
-        return json.loads(text)
-
-    def to_stage_select(self, strength):
-        self.wait_active("StartButton", 30)
-        self.wait(0.5)
-        self.tap("StartButton")
-        self.wait(3)
-        self.tap("SettingBtn")
-        self.wait(0.5)
-        self.tap("LvBtn%d" % strength)
-        self.wait(0.3)
-        # Every finished game opens squares, won or not, so both builds have progress to compare.
-        self.tap("SetBtn0_0")
-        self.wait(0.3)
-        self.tap("BackBtn")
-        self.wait(0.5)
-        self.tap("StartBtn")
-        self.wait(1)
-        self.wait_active("SelectScene")
-
-    def play_to_result(self):
-        """The first cell the player may take, each turn, until the result screen."""
-        self.tap("Stage0")
-        self.wait(2)
-        for _ in range(64):
-            self.p.wait_for("Host.active('ResultScene') || [...Array(64).keys()].some(n => Host.tappable('Box' + n))",
-                            60, interval=0.02, what="the player's turn or the result")
-            if self.active("ResultScene"):
-                break
-            cell = self.p.eval("[...Array(64).keys()].find(n => Host.tappable('Box' + n))")
-            self.tap("Box%d" % cell)
-            # The move is taken; the cells take no taps until the player's next turn.
-            self.wait(1)
-        self.wait_active("ResultScene", 60)
-        self.wait(1)
-
-
-def native_run(game_exe, service_url, taps, work, tag):
-    """The native headless build given the same seed and the same taps: its stored
-    preferences and the CPU seconds the run took."""
-    data = os.path.join(work, "native-" + tag)
-    os.makedirs(data, exist_ok=True)
-    # Each tap lands no earlier in the game than it did in the page (later is as good: the
-    # screens wait for the player).
-    lines = ["wait %.3f" % (taps[0][1] + 1)]
-    for i, (name, at) in enumerate(taps):
-        lines.append("tap " + name)
-        if i + 1 < len(taps):
-            lines.append("wait %.3f" % (taps[i + 1][1] - at + 0.5))
-    lines.append("wait 10")
-    script = os.path.join(work, "native-%s.txt" % tag)
-    with open(script, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    proc = subprocess.Popen([game_exe, "--headless", "--seed", str(SEED), "--language", "ja", "--platform", "android",
-                             "--data-dir", data, "--cache-dir", os.path.join(data, "cache"), "--service-url",
-                             service_url, "--site-url", service_url, "--screen", "1080x1920", "--script", script],
-                            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "native-%s.err" % tag), "w"))
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    check(proc.returncode == 0, "native run failed, see native-%s.err" % tag)
-    with open(os.path.join(data, "prefs.json")) as f:
-        return json.load(f), usage.ru_utime + usage.ru_stime
+SPEED = 8  # the page's game clock runs this much faster than real time
 
 
 def progress_of(prefs):
@@ -179,27 +38,17 @@ def text_of(page_html):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--www", required=True)
-    ap.add_argument("--server", required=True)
-    ap.add_argument("--game", required=True)
-    a = ap.parse_args()
-    if not cdp.find_chromium():
-        print("chromium is not installed: skipped")
-        return 77
-    check(os.path.exists(os.path.join(a.www, "tamble-reversi.wasm")), "no browser build in " + a.www)
-
-    work = tempfile.mkdtemp(prefix="tr-web-")
-    server = Server(a.server, a.www, work)
-    browser = cdp.Browser(os.path.join(work, "profile"))
+    a = game_args(__doc__)
+    session = Session(a, "tr-web-")
+    server, browser, work = session.server, session.browser, session.work
     started = time.monotonic()
     try:
-        page = cdp.Page(browser)
+        page = Page(browser)
         game_url = "%s/play/?seed=%d&language=ja&speed=%d" % (server.url, SEED, SPEED)
 
         # The privacy page, in the game's own iframe.
         page.navigate(game_url)
-        g = Game(page)
+        g = Game(page, SPEED)
         g.booted()
         g.wait_active("PrivacyButton", 30)
         g.tap("PrivacyButton", record=False)
@@ -225,7 +74,7 @@ def main():
                           what="the game page to go")
             page.eval("localStorage.clear()")
             page.navigate(game_url)
-            g = Game(page)
+            g = Game(page, SPEED)
             g.booted()
             g.to_stage_select(strength)
             g.play_to_result()
@@ -243,7 +92,7 @@ def main():
         # A reload keeps the progress.
         before = g.stored()
         page.cmd("Page.reload")
-        g = Game(page)
+        g = Game(page, SPEED)
         g.booted()
         g.wait_active("StartButton", 30)
         check(progress_of(g.stored()) == progress_of(before), "the reload lost progress")
@@ -251,7 +100,7 @@ def main():
 
         # A second tab does not start a second game on the same storage; it starts when the
         # first one is gone.
-        second = cdp.Page(browser)
+        second = Page(browser)
         second.navigate(game_url)
         second.wait_for("document.getElementById('other-tab') && !document.getElementById('other-tab').hidden", 20,
                         what="the second tab's notice")
@@ -265,13 +114,13 @@ def main():
                       what="the offline copy")
         server.stop()
         page.cmd("Page.reload")
-        g = Game(page)
+        g = Game(page, SPEED)
         g.booted(30)
         g.wait_active("AlertNetwork", 30)
         print("offline start shows the no-network alert")
         print("browser tests took %.1f s" % (time.monotonic() - started))
         return 0
-    except (Failure, cdp.CdpError) as e:
+    except (Failure, CdpError) as e:
         print("FAILED: %s" % e)
         try:
             page.screenshot(os.path.join(work, "failure.png"))
@@ -281,10 +130,7 @@ def main():
             pass
         return 1
     finally:
-        browser.close()
-        server.stop()
-        if os.environ.get("TR_KEEP_WORK") is None:
-            shutil.rmtree(work, ignore_errors=True)
+        session.close()
 
 
 if __name__ == "__main__":
