@@ -238,9 +238,9 @@ void App::frame() {
     if (d_->services.quitRequested && !w.quitRequested()) w.quit();
 }
 
-void App::frameAfter(double seconds) {
+void App::frameAfter(double seconds, double longest) {
     // A stall (a dragged window, a debugger, a hidden tab) must not fast-forward the game.
-    lastRealDelta_ = std::clamp(seconds, 0.0, 0.25);
+    lastRealDelta_ = std::clamp(seconds, 0.0, longest);
     frame();
 }
 

@@ -51,8 +51,9 @@ public:
     // --- driving -----------------------------------------------------------------
     // One frame: network poll, then the world's frame (a fixed step headless).
     void frame();
-    // One frame after `seconds` of real time (a stall counts as at most a quarter second).
-    void frameAfter(double seconds);
+    // One frame after `seconds` of real time, counted as at most `longest` (a stall counts as
+    // at most a quarter second; a sleep the loop planned, because nothing was due, in full).
+    void frameAfter(double seconds, double longest = 0.25);
     // Frames for `seconds` of world time; stops early when the app quits.
     void run(double seconds);
     // Where a tap on the object lands: the centre of its collider through the main camera,

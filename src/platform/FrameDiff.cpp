@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Hasher.h"
+
 namespace tr {
 
 PixelRect PixelRect::united(const PixelRect& o) const {
@@ -96,6 +98,32 @@ std::vector<PixelRect> FrameDiff::changed(const FrameDiff& before, const FrameDi
     for (auto& r : rects) area += r.area();
     if (area > fullShare * static_cast<double>(screen.area())) return {screen};
     return rects;
+}
+
+FramePlan FramePlan::make(const FrameDiff* before, int width, int height, std::uint64_t backdrop,
+                          const std::vector<FrameItem>& items, const std::vector<bool>& coversScreen) {
+    FramePlan p;
+    for (size_t i = items.size(); i-- > 0;)
+        if (coversScreen[i]) {
+            p.first = i;
+            break;
+        }
+    p.clear = items.empty() || !coversScreen[p.first];
+    p.frame.width = width, p.frame.height = height, p.frame.backdrop = backdrop;
+    // Each signature takes in the one below, so an item moved in the order counts as changed.
+    std::uint64_t below = 0;
+    for (size_t i = p.first; i < items.size(); ++i) {
+        FrameItem it = items[i];
+        Hasher h;
+        h.add(it.signature), h.add(below);
+        below = it.signature;
+        it.signature = h.h;
+        p.frame.items.push_back(it);
+    }
+    const PixelRect screen{0, 0, width, height};
+    p.rects = before ? FrameDiff::changed(*before, p.frame) : std::vector<PixelRect>{screen};
+    p.full = p.rects.size() == 1 && p.rects[0] == screen;
+    return p;
 }
 
 }  // namespace tr

@@ -4,6 +4,7 @@
 // No drawing library here, so every backend can use it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,20 @@ struct FrameDiff {
     // into `now`: none when they look the same, one covering the screen when more than
     // `fullShare` of it changed or the backdrop did.
     static std::vector<PixelRect> changed(const FrameDiff& before, const FrameDiff& now, double fullShare = 0.5);
+};
+
+// What a backend draws this frame, worked out from its items as placed, bottom to top.
+struct FramePlan {
+    std::size_t first = 0;    // items below this one lie under an opaque full-screen picture: not drawn
+    bool clear = true;   // the backdrop shows somewhere: paint it before the items
+    bool full = true;    // rects is the whole screen
+    std::vector<PixelRect> rects;  // where to draw this frame (clip to each); none: nothing changed
+    FrameDiff frame;     // what the target holds afterwards, for the next plan
+
+    // coversScreen[i]: item i paints every pixel of the screen opaque. `before` is what the
+    // target holds, or null when it holds nothing reliable (then everything is drawn).
+    static FramePlan make(const FrameDiff* before, int width, int height, std::uint64_t backdrop,
+                          const std::vector<FrameItem>& items, const std::vector<bool>& coversScreen);
 };
 
 }  // namespace tr

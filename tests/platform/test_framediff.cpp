@@ -64,5 +64,34 @@ TEST(FrameDiff, SnappedRectanglesMeetWhereTheyMeet) {
     EXPECT_EQ(b.x + b.w, c.x);
 }
 
+TEST(FramePlan, WhatIsDrawnAndWhere) {
+    const PixelRect screen{0, 0, 100, 200};
+    const std::vector<FrameItem> items{item(1, screen), item(2, {10, 10, 10, 10}), item(3, screen),
+                                       item(4, {50, 50, 10, 10})};
+    // Nothing held: all of it, from the topmost cover up, with nothing to clear under it.
+    FramePlan first = FramePlan::make(nullptr, 100, 200, 0, items, {true, false, true, false});
+    EXPECT_EQ(first.first, 2u);
+    EXPECT_FALSE(first.clear);
+    EXPECT_TRUE(first.full);
+    EXPECT_EQ(first.frame.items.size(), 2u);
+    // No cover: the backdrop is painted.
+    EXPECT_TRUE(FramePlan::make(nullptr, 100, 200, 0, items, {false, false, false, false}).clear);
+
+    // The same frame again: nothing to draw; the item on top changed: only its place.
+    EXPECT_TRUE(FramePlan::make(&first.frame, 100, 200, 0, items, {true, false, true, false}).rects.empty());
+    auto changed = items;
+    changed[3].signature = 40;
+    FramePlan next = FramePlan::make(&first.frame, 100, 200, 0, changed, {true, false, true, false});
+    EXPECT_FALSE(next.full);
+    EXPECT_EQ(next.rects, (std::vector<PixelRect>{{50, 50, 10, 10}}));
+
+    // Two small items trading places in the order: both are drawn again, though each
+    // signature alone is as before.
+    const std::vector<FrameItem> ab{item(5, {0, 0, 10, 10}), item(6, {5, 5, 10, 10})}, ba{ab[1], ab[0]};
+    FramePlan was = FramePlan::make(nullptr, 100, 200, 0, ab, {false, false});
+    EXPECT_EQ(FramePlan::make(&was.frame, 100, 200, 0, ba, {false, false}).rects,
+              (std::vector<PixelRect>{{0, 0, 15, 15}}));
+}
+
 }  // namespace
 }  // namespace tr

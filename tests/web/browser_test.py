@@ -44,7 +44,9 @@ def main():
     started = time.monotonic()
     try:
         page = Page(browser)
-        game_url = "%s/play/?seed=%d&language=ja&speed=%d" % (server.url, SEED, SPEED)
+        # drawcheck: the page compares, now and then, the canvas its partial redraws left with
+        # a whole redraw of the same frame.
+        game_url = "%s/play/?seed=%d&language=ja&speed=%d&drawcheck" % (server.url, SEED, SPEED)
 
         # The privacy page, in the game's own iframe.
         page.navigate(game_url)
@@ -79,6 +81,10 @@ def main():
             g.to_stage_select(strength)
             g.play_to_result()
             web = g.stored()
+            drawn = page.eval("Host.state.drawCheck")
+            check(drawn["frames"] > 20 and drawn["differing"] == 0,
+                  "strength %d: %d of %d frames drawn part by part differ from a whole redraw"
+                  % (strength, drawn["differing"], drawn["frames"]))
             native, _ = native_run(a.game, server.url, g.taps, work, "lv%d" % strength)
             w, n = progress_of(web), progress_of(native)
             differ = ["%s %s: page %r, native %r" % (kind, k, w[kind].get(k), n[kind].get(k))

@@ -11,10 +11,13 @@ const Host = (() => {
   const params = new URLSearchParams(location.search);
   const state = {
     exports: null, wasi: null, vfs: null, ended: false, booted: false, lines: [], frames: 0,
-    firstFrameMs: null, images: new Map(), tinted: new Map(), pendingImages: 0,
+    firstFrameMs: null, images: new Map(), pendingImages: 0, partialFrames: 0, partialAt: -1,
+    texts: new Map(), textIds: new Map(), nextText: 1,
     webviews: new Map(), nextWebview: 1, shots: new Map(), notices: [],
     // Milliseconds spent in the game's frames, and the part of them spent drawing.
     cpu: { frame: 0, draw: 0 },
+    sleeps: 0,  // times the loop slept (nothing due)
+    drawCheck: { frames: 0, differing: 0 },  // ?drawcheck
   };
 
   // --- strings across the boundary ---------------------------------------------------
@@ -30,30 +33,81 @@ const Host = (() => {
   }
 
   // --- drawing ---------------------------------------------------------------------
-  const css = (r, g, b, a) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
+  // The canvas keeps its pixels: the game redraws only the rectangles that changed, each
+  // under a clip. Pictures are scaled (and tinted) once to the whole-pixel size they cover
+  // and drawn 1:1 from then on; set texts are kept as pictures too. So a part drawn again
+  // is the same pixels as that part of a whole redraw, and a frame costs little more than
+  // the copies it makes.
+  const css = (r, g, b, a) => `rgba(${r},${g},${b},${a / 255})`;
+  const SIZES_PER_PICTURE = 6;  // more sizes than this (a scale animation) draw from the nearest
+  const KEEP_FRAMES = 120;      // copies and texts unused for this many drawn frames go
 
-  function tintedImage(img, id, r, g, b) {
-    const key = id + ":" + Math.round(r * 255) + "," + Math.round(g * 255) + "," + Math.round(b * 255);
-    let c = state.tinted.get(key);
-    if (c) return c;
-    c = document.createElement("canvas");
-    c.width = img.naturalWidth, c.height = img.naturalHeight;
-    const t = c.getContext("2d");
-    t.drawImage(img, 0, 0);
-    // Multiply the colour in, then keep the picture's own alpha.
-    t.globalCompositeOperation = "multiply";
-    t.fillStyle = css(r, g, b, 1);
-    t.fillRect(0, 0, c.width, c.height);
-    t.globalCompositeOperation = "destination-in";
-    t.drawImage(img, 0, 0);
-    state.tinted.set(key, c);
+  function surface(w, h) {
+    const c = document.createElement("canvas");
+    c.width = w, c.height = h;
     return c;
+  }
+
+  // The copies of one picture at one tint, by size.
+  function copiesOf(e, r, g, b) {
+    const key = (r << 16) | (g << 8) | b;
+    let m = e.copies.get(key);
+    if (!m) e.copies.set(key, m = new Map());
+    return m;
+  }
+
+  function makeCopy(img, w, h, r, g, b) {
+    const c = surface(w, h);
+    const t = c.getContext("2d");
+    t.imageSmoothingEnabled = true;
+    t.imageSmoothingQuality = "high";
+    t.drawImage(img, 0, 0, w, h);
+    if (r !== 255 || g !== 255 || b !== 255) {
+      // Multiply the colour in, then keep the picture's own alpha.
+      t.globalCompositeOperation = "multiply";
+      t.fillStyle = css(r, g, b, 255);
+      t.fillRect(0, 0, w, h);
+      t.globalCompositeOperation = "destination-in";
+      t.drawImage(img, 0, 0, w, h);
+    }
+    return c;
+  }
+
+  // The copy to draw for w x h: that size, made now if there is room; else the nearest kept.
+  function copyFor(e, w, h, r, g, b, make) {
+    const m = copiesOf(e, r, g, b);
+    const k = w + "x" + h;
+    let c = m.get(k);
+    if (!c && make) {
+      if (m.size >= SIZES_PER_PICTURE)
+        for (const [kk, cc] of m) if (state.frames - cc.used > KEEP_FRAMES) m.delete(kk);
+      if (m.size < SIZES_PER_PICTURE) m.set(k, c = { canvas: makeCopy(e.img, w, h, r, g, b), w, h, used: 0 });
+    }
+    if (!c) {
+      let best = null;
+      for (const cc of m.values())
+        if (!best || Math.abs(cc.w * cc.h - w * h) < Math.abs(best.w * best.h - w * h)) best = cc;
+      if (!best) return null;
+      best.used = state.frames;
+      return { canvas: best.canvas, exact: false };
+    }
+    c.used = state.frames;
+    return { canvas: c.canvas, exact: true };
+  }
+
+  function fullyOpaque(img) {
+    const c = surface(img.naturalWidth, img.naturalHeight);
+    const t = c.getContext("2d", { willReadFrequently: true });
+    t.drawImage(img, 0, 0);
+    const d = t.getImageData(0, 0, c.width, c.height).data;
+    for (let i = 3; i < d.length; i += 4) if (d[i] !== 255) return false;
+    return true;
   }
 
   // Lines that fit the width: broken at spaces, and between characters where a word (or
   // Japanese, which has no spaces) is wider than the line.
-  function wrapLines(text, width) {
-    const fits = (t) => ctx.measureText(t.trimEnd()).width <= width;
+  function wrapLines(t, text, width) {
+    const fits = (s) => t.measureText(s.trimEnd()).width <= width;
     const out = [];
     for (const para of text.split("\n")) {
       let line = "";
@@ -71,50 +125,104 @@ const Host = (() => {
     return out;
   }
 
+  // A text set once into a picture of its own: lines aligned inside the block, glyphs
+  // allowed a margin beyond it.
+  const measure = surface(1, 1).getContext("2d");
+  function setText(text, size, bold, alignH, wrap, r, g, b) {
+    const font = (bold ? "bold " : "") + size + "px " + FONT;
+    measure.font = font;
+    const lines = wrapLines(measure, text, Math.max(1, wrap));
+    const m = measure.measureText("Mg");
+    const ascent = m.fontBoundingBoxAscent ?? size * 0.88, lineH = ascent + (m.fontBoundingBoxDescent ?? size * 0.12);
+    const widths = lines.map((l) => measure.measureText(l).width);
+    const w = Math.max(1, ...widths), h = lines.length * lineH;
+    const margin = Math.ceil(size / 4) + 1;
+    const c = surface(Math.ceil(w) + 2 * margin, Math.ceil(h) + 2 * margin);
+    const t = c.getContext("2d");
+    t.font = font;
+    t.fillStyle = css(r, g, b, 255);
+    t.textBaseline = "alphabetic";
+    lines.forEach((line, i) => {
+      const lx = alignH === 0 ? 0 : alignH === 2 ? w - widths[i] : (w - widths[i]) / 2;
+      t.fillText(line, margin + Math.round(lx), margin + i * lineH + ascent);
+    });
+    return { canvas: c, w, h, margin, used: state.frames };
+  }
+
+  function forgetUnused() {
+    for (const [k, t] of state.texts) if (state.frames - t.used > KEEP_FRAMES) { state.texts.delete(k); state.textIds.delete(t.id); }
+    if (state.frames % KEEP_FRAMES) return;
+    for (const e of state.images.values())
+      for (const m of e.copies.values())
+        for (const [k, c] of m) if (state.frames - c.used > KEEP_FRAMES) m.delete(k);
+  }
+
   const imports = {
-    canvas_begin(w, h, r, g, b) {
+    canvas_begin(w, h) {
       state.drawStart = performance.now();
       if (canvas.width !== w || canvas.height !== h) canvas.width = w, canvas.height = h;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalAlpha = 1;
-      ctx.imageSmoothingEnabled = true;
-      ctx.imageSmoothingQuality = "high";
-      ctx.fillStyle = css(r, g, b, 1);
-      ctx.fillRect(0, 0, w, h);
+      ctx.globalCompositeOperation = "source-over";
+      ctx.imageSmoothingEnabled = false;  // every copy is drawn at its own size
     },
     canvas_end() {
       ctx.globalAlpha = 1;
       state.frames++;
+      forgetUnused();
       state.cpu.draw += performance.now() - state.drawStart;
       if (state.firstFrameMs === null) {
         state.firstFrameMs = performance.now();
         setTimeout(loadFont, 1500);
       }
     },
+    canvas_clip(x, y, w, h) {
+      if (state.partialAt !== state.frames) state.partialAt = state.frames, state.partialFrames++;
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x, y, w, h);
+      ctx.clip();
+    },
+    canvas_unclip() { ctx.restore(); },
     image_register(id, p, n) {
       const path = str(p, n);
       const img = new Image();
-      const entry = { img, ready: false, failed: false };
+      const entry = { img, ready: false, failed: false, opaque: false, copies: new Map() };
       state.images.set(id, entry);
       state.pendingImages++;
-      img.onload = () => { entry.ready = true; state.pendingImages--; state.exports.tr_web_invalidate(); };
+      img.onload = () => {
+        entry.opaque = fullyOpaque(img);
+        entry.ready = true;
+        state.pendingImages--;
+        wake();
+        state.exports.tr_web_invalidate(0);
+      };
       img.onerror = () => { entry.failed = true; state.pendingImages--; console.error("cannot load " + path); };
       img.src = path.replace(/^\//, "");
     },
     images_ready() { return state.pendingImages === 0 ? 1 : 0; },
+    image_prepare(id, w, h, r, g, b) {
+      const e = state.images.get(id);
+      if (!e || !e.ready || w <= 0 || h <= 0) return 0;
+      const c = copyFor(e, w, h, r, g, b, true);
+      return c ? 1 | (e.opaque ? 2 : 0) | (c.exact ? 4 : 0) : 0;
+    },
     draw_image(id, x, y, w, h, flip, r, g, b, a) {
       const e = state.images.get(id);
-      if (!e || !e.ready) return;
-      const src = r >= 0.999 && g >= 0.999 && b >= 0.999 ? e.img : tintedImage(e.img, id, r, g, b);
-      ctx.globalAlpha = Math.max(0, Math.min(1, a));
+      const c = e && e.ready ? copyFor(e, w, h, r, g, b, false) : null;
+      if (!c) return;
+      ctx.globalAlpha = a / 255;
+      ctx.imageSmoothingEnabled = !c.exact;
       if (flip) {
         ctx.save();
         ctx.translate(x + (flip & 1 ? w : 0), y + (flip & 2 ? h : 0));
         ctx.scale(flip & 1 ? -1 : 1, flip & 2 ? -1 : 1);
-        ctx.drawImage(src, 0, 0, w, h);
+        ctx.drawImage(c.canvas, 0, 0, w, h);
         ctx.restore();
+      } else if (c.exact) {
+        ctx.drawImage(c.canvas, x, y);
       } else {
-        ctx.drawImage(src, x, y, w, h);
+        ctx.drawImage(c.canvas, x, y, w, h);
       }
     },
     fill_rect(x, y, w, h, r, g, b, a) {
@@ -122,23 +230,26 @@ const Host = (() => {
       ctx.fillStyle = css(r, g, b, a);
       ctx.fillRect(x, y, w, h);
     },
-    draw_text(p, n, size, bold, alignH, alignV, x, y, w, h, r, g, b, a) {
+    text_prepare(p, n, size, bold, alignH, wrap, r, g, b, boxPtr) {
       const text = str(p, n);
-      ctx.font = (bold ? "bold " : "") + size + "px " + FONT;
-      ctx.globalAlpha = 1;
-      ctx.fillStyle = css(r, g, b, a);
-      ctx.textBaseline = "alphabetic";
-      const lines = wrapLines(text, Math.max(1, w));
-      const m = ctx.measureText("Mg");
-      const ascent = m.fontBoundingBoxAscent ?? size * 0.88, lineH = ascent + (m.fontBoundingBoxDescent ?? size * 0.12);
-      const blockH = lines.length * lineH;
-      let top = alignV === 0 ? y : alignV === 2 ? y + h - blockH : y + (h - blockH) / 2;
-      top = Math.round(top);
-      lines.forEach((line, i) => {
-        const lw = ctx.measureText(line).width;
-        const lx = alignH === 0 ? x : alignH === 2 ? x + w - lw : x + (w - lw) / 2;
-        ctx.fillText(line, Math.round(lx), top + i * lineH + ascent);
-      });
+      const key = text + "\u0000" + [size, bold, alignH, wrap, r, g, b].join(",");
+      let t = state.texts.get(key);
+      if (!t) {
+        t = setText(text, size, bold, alignH, wrap, r, g, b);
+        t.id = state.nextText++;
+        state.texts.set(key, t);
+        state.textIds.set(t.id, t);
+      }
+      t.used = state.frames;
+      const box = new Float32Array(state.exports.memory.buffer, boxPtr, 3);
+      box[0] = t.w, box[1] = t.h, box[2] = t.margin;
+      return t.id;
+    },
+    draw_text(id, x, y, a) {
+      const t = state.textIds.get(id);
+      if (!t) return;
+      ctx.globalAlpha = a / 255;
+      ctx.drawImage(t.canvas, x, y);
     },
 
     http_start(id, mp, mn, up, un, bp, bn, timeoutMs) {
@@ -155,6 +266,7 @@ const Host = (() => {
       const done = (status, text, error) => {
         if (timer) clearTimeout(timer);
         if (!state.exports) return;
+        wake();
         withBytes([enc.encode(text), enc.encode(error)], ([tp, ep]) =>
           state.exports.tr_web_http_done(id, status, tp, enc.encode(text).length, ep, enc.encode(error).length));
       };
@@ -200,7 +312,10 @@ const Host = (() => {
     face.load().then((f) => {
       document.fonts.add(f);
       state.fontReady = true;
-      state.exports.tr_web_invalidate();
+      // Every text set so far is in the fallback font: set them again, draw everything.
+      state.texts.clear(), state.textIds.clear();
+      wake();
+      state.exports.tr_web_invalidate(1);
     }).catch((e) => console.warn("no web font: " + e));
   }
 
@@ -326,22 +441,25 @@ const Host = (() => {
       Sound.unlock();
       if (!state.exports || state.ended) return;
       const [x, y] = toCanvas(e);
+      wake();
       state.exports.tr_web_press(x, y);
       e.preventDefault();
     });
     canvas.addEventListener("pointerup", (e) => {
       if (!state.exports || state.ended) return;
       const [x, y] = toCanvas(e);
+      wake();
       state.exports.tr_web_release(x, y);
       e.preventDefault();
     });
     window.addEventListener("keydown", (e) => {
-      if (e.key === "Escape" && state.exports && !state.ended) state.exports.tr_web_back();
+      if (e.key === "Escape" && state.exports && !state.ended) wake(), state.exports.tr_web_back();
     });
     // The browser's Back is the phone's back key: one history entry is kept to catch it.
     history.pushState({ game: true }, "");
     window.addEventListener("popstate", () => {
       if (state.exports && !state.ended) {
+        wake();
         state.exports.tr_web_back();
         history.pushState({ game: true }, "");
       }
@@ -422,21 +540,96 @@ const Host = (() => {
       return;
     }
     state.booted = true;
-    // Tests may run the game's clock faster (?speed=4); the game's outcome does not
-    // depend on it, only how long a test waits.
-    const speed = Math.min(8, Math.max(0.1, Number(params.get("speed")) || 1));
-    let last = performance.now();
-    const step = (now) => {
-      if (state.ended) return;
-      const dt = Math.max(0, (now - last) / 1000) * speed;
-      last = now;
-      const t0 = performance.now();
-      const over = state.exports.tr_web_frame(dt);
-      state.cpu.frame += performance.now() - t0;
-      if (over) return;
-      requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
+    loop.last = performance.now();
+    loop.raf = requestAnimationFrame(step);
+  }
+
+  // --- the frame loop ----------------------------------------------------------------
+  // One frame per animation frame while something moves; otherwise the page sleeps until
+  // the game's next timed wait (a timer) or until input, a reply or an image wakes it, with
+  // no work in between. The time slept passes in one frame of its own when the game wakes,
+  // before the input that woke it, so a fade started by a tap begins at its start and the
+  // game's clock keeps up with the page's.
+  // Tests may run the game's clock faster (?speed=4); the game's outcome does not depend on
+  // it, only how long a test waits.
+  const speed = Math.min(8, Math.max(0.1, Number(params.get("speed")) || 1));
+  const STEP = 1 / 60;
+  const drawCheck = params.has("drawcheck");
+  const loop = { last: 0, raf: 0, timer: 0, sleeping: false, planned: 0, slept: 0 };
+
+  function runFrame(dt, slept) {
+    const t0 = performance.now();
+    const over = state.exports.tr_web_frame(dt, slept);
+    state.cpu.frame += performance.now() - t0;
+    return over;
+  }
+
+  function step(now) {
+    loop.raf = 0;
+    if (state.ended) return;
+    const dt = Math.max(0, (now - loop.last) / 1000) * speed;
+    loop.last = now;
+    const slept = loop.slept;
+    loop.slept = 0;
+    const drawnBefore = state.frames;
+    if (runFrame(dt, slept)) return;
+    // ?drawcheck (tests): now and then, what the parts drawn left against a whole redraw.
+    if (drawCheck && state.frames > drawnBefore && state.frames % 7 === 0) {
+      state.drawCheck.frames++;
+      if (partialDrawDiffers()) state.drawCheck.differing++;
+    }
+    schedule(state.exports.tr_web_due());
+  }
+
+  function schedule(due) {
+    const ms = due * 1000 / speed;
+    if (!(ms > 20)) { loop.raf = requestAnimationFrame(step); return; }
+    state.sleeps++;
+    loop.sleeping = true;
+    loop.planned = due;
+    if (Number.isFinite(due))
+      loop.timer = setTimeout(() => {
+        loop.timer = 0;
+        loop.sleeping = false;
+        loop.slept = due;
+        loop.raf = requestAnimationFrame(step);
+      }, ms);
+  }
+
+  // Something from outside (input, a reply, an image) needs a frame: the time slept so far
+  // passes first, up to a step before whatever was due.
+  function wake() {
+    if (!loop.sleeping || state.ended || !state.exports) return;
+    clearTimeout(loop.timer);
+    loop.timer = 0;
+    loop.sleeping = false;
+    const now = performance.now();
+    const passed = Math.min((now - loop.last) / 1000 * speed, loop.planned - STEP);
+    if (passed > 0) {
+      loop.last = now;
+      if (runFrame(passed, passed)) return;
+    }
+    loop.raf = requestAnimationFrame(step);
+  }
+
+  // Pixels where the canvas, as the frames drawn part by part left it, differs from the
+  // same frame drawn whole (which it then shows).
+  function partialDrawDiffers() {
+    const grab = () => new Uint32Array(ctx.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
+    state.exports.tr_web_draw_now(0);
+    const part = grab();
+    state.exports.tr_web_draw_now(1);
+    const whole = grab();
+    let n = 0;
+    for (let i = 0; i < part.length; i++) if (part[i] !== whole[i]) n++;
+    return n;
+  }
+
+  // The game's clock now: while the page sleeps, it runs on as the frame after will count it.
+  function gameTime() {
+    const t = state.exports.tr_web_time();
+    if (!loop.sleeping) return t;
+    return t + Math.max(0, Math.min((performance.now() - loop.last) / 1000 * speed, loop.planned - STEP));
   }
 
   boot().catch((e) => {
@@ -452,13 +645,15 @@ const Host = (() => {
   };
   return {
     state,
-    time: () => state.exports.tr_web_time(),
+    time: gameTime,
     imagesReady: () => state.pendingImages === 0 && state.fontReady === true,
     // Taps in canvas pixels straight into the game's input queue, all in the next frame
     // (the script runner's bursts); the browser tests go through real touches instead.
     tapAt(points) {
+      wake();
       for (const [x, y] of points) { state.exports.tr_web_press(x, y); state.exports.tr_web_release(x, y); }
     },
+    partialDrawDiffers,
     active: (name) => stateOf(name) > 0,
     tappable: (name) => stateOf(name) === 2,
     pointOf(name) {

@@ -1,5 +1,6 @@
 // The browser's part of App: fetch, Web Audio, the page's canvas and outside-the-app calls,
 // and the functions the page's host calls (boot, one frame, pointer and back key).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -100,12 +101,14 @@ __attribute__((export_name("tr_web_boot"))) int tr_web_boot(const char* args, st
     return 0;
 }
 
-// One frame after `seconds` of real time; draws when something visible changed.
-// 1 once the game has quit (the host then stops calling).
-__attribute__((export_name("tr_web_frame"))) int tr_web_frame(double seconds) {
+// One frame after `seconds` of real time; draws when something visible changed. `slept`
+// is how long the host slept before it because nothing was due (0 when it did not): that
+// time counts in full, so a timed wait ends on time. 1 once the game has quit (the host
+// then stops calling).
+__attribute__((export_name("tr_web_frame"))) int tr_web_frame(double seconds, double slept) {
     auto& app = tr::theApp();
     if (!app) return 1;
-    if (!app->ended()) app->frameAfter(seconds);
+    if (!app->ended()) app->frameAfter(seconds, std::max(0.25, slept + 1.0 / 60));
     if (app->ended()) {
         app->shutdown();
         tr_quit();
@@ -124,8 +127,27 @@ __attribute__((export_name("tr_web_release"))) void tr_web_release(float x, floa
 __attribute__((export_name("tr_web_back"))) void tr_web_back() {
     if (auto& app = tr::theApp()) app->back();
 }
-// An image arrived or the canvas was resized: the next frame draws.
-__attribute__((export_name("tr_web_invalidate"))) void tr_web_invalidate() { tr::pageRenderer().invalidate(); }
+// Seconds until the game has work again: 0 while something moves or input waits, the
+// time to the next timed wait, infinity when only input (or a reply) can change anything.
+__attribute__((export_name("tr_web_due"))) double tr_web_due() {
+    auto& app = tr::theApp();
+    if (!app || app->ended()) return 0;
+    return app->inputPending() ? 0 : app->world().secondsUntilDue();
+}
+// An image arrived: the next frame draws. With `whole` (the font came, the canvas was
+// resized) it draws everything.
+__attribute__((export_name("tr_web_invalidate"))) void tr_web_invalidate(int whole) {
+    tr::pageRenderer().invalidate(whole != 0);
+}
+// For the page's tests: the frame drawn now, only what changed or whole (to compare the two).
+__attribute__((export_name("tr_web_draw_now"))) void tr_web_draw_now(int whole) {
+    auto& app = tr::theApp();
+    if (!app) return;
+    if (whole)
+        tr::pageRenderer().drawFull(app->world());
+    else
+        tr::pageRenderer().draw(app->world());
+}
 // The page goes to the background: what is stored reaches the storage now.
 __attribute__((export_name("tr_web_suspend"))) void tr_web_suspend() {
     if (auto& app = tr::theApp()) app->prefs().save();

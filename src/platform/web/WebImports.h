@@ -8,17 +8,28 @@
 #define TR_IMPORT(name) __attribute__((import_module("tr"), import_name(#name)))
 
 extern "C" {
-// Drawing into the page's canvas: one frame between begin and end.
-TR_IMPORT(canvas_begin) void tr_canvas_begin(int width, int height, float r, float g, float b);
+// Drawing into the page's canvas, which keeps its pixels between frames: one frame between
+// begin and end, in whole pixels; colours and alpha as 0..255.
+TR_IMPORT(canvas_begin) void tr_canvas_begin(int width, int height);
 TR_IMPORT(canvas_end) void tr_canvas_end();
+// Drawing between these two touches only that rectangle.
+TR_IMPORT(canvas_clip) void tr_canvas_clip(int x, int y, int w, int h);
+TR_IMPORT(canvas_unclip) void tr_canvas_unclip();
 // An image by id; the host loads its file the first time and asks for a redraw when it came.
 TR_IMPORT(image_register) void tr_image_register(int id, const char* path, std::size_t len);
-TR_IMPORT(draw_image)
-void tr_draw_image(int id, float x, float y, float w, float h, int flip, float r, float g, float b, float a);
-TR_IMPORT(fill_rect) void tr_fill_rect(float x, float y, float w, float h, float r, float g, float b, float a);
-TR_IMPORT(draw_text)
-void tr_draw_text(const char* text, std::size_t len, int size, int bold, int alignH, int alignV, float x, float y,
-                  float w, float h, float r, float g, float b, float a);
+// Readies the image at w x h pixels with that tint for tr_draw_image; says what it has.
+enum { TR_IMAGE_LOADED = 1, TR_IMAGE_OPAQUE = 2, TR_IMAGE_EXACT = 4 /* a copy of that size: drawn 1:1 */ };
+TR_IMPORT(image_prepare) int tr_image_prepare(int id, int w, int h, int r, int g, int b);
+TR_IMPORT(draw_image) void tr_draw_image(int id, int x, int y, int w, int h, int flip, int r, int g, int b, int a);
+TR_IMPORT(fill_rect) void tr_fill_rect(int x, int y, int w, int h, int r, int g, int b, int a);
+// Sets a text (wrapped at `wrap` pixels, lines aligned by alignH) as a picture kept by the
+// host; box gets its width and height and the margin its glyphs may reach beyond them. 0
+// when there is nothing to draw.
+TR_IMPORT(text_prepare)
+int tr_text_prepare(const char* text, std::size_t len, int size, int bold, int alignH, int wrap, int r, int g, int b,
+                    float* box);
+// The set text with its margin's top-left corner at x, y.
+TR_IMPORT(draw_text) void tr_draw_text(int id, int x, int y, int a);
 // True once every registered image is loaded or failed (screenshots wait for it).
 TR_IMPORT(images_ready) int tr_images_ready();
 

@@ -1,11 +1,19 @@
 // Draws a World into the page's canvas: the same draw list as the SDL renderer, handed to
 // the host one command at a time. Sprites become images the host loads from the served
 // asset folder; texts are set by the browser in the shipped font.
+//
+// As on the desktop, only what can be seen is drawn: nothing under the topmost opaque
+// full-screen picture, and only the rectangles that changed since the last frame (the
+// canvas keeps its pixels), the whole canvas when over half of it changed. The host scales
+// each picture once to the whole-pixel size it covers and keeps set texts as pictures, so
+// a part drawn again is pixel for pixel the part of a whole redraw.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/DrawList.h"
+#include "platform/FrameDiff.h"
 
 namespace tr {
 
@@ -15,14 +23,46 @@ class WebRenderer {
 public:
     // Draws when something visible changed, or when invalidated (an image arrived).
     bool drawIfNeeded(World& world);
+    // Draws what changed since the last frame (all of it when the canvas holds nothing of ours).
     void draw(World& world);
-    void invalidate() { haveLast_ = false; }
+    // Draws the whole frame whatever changed.
+    void drawFull(World& world) { render(world, true, drawSignature(world)); }
+    // Something not in the world changed what a frame shows: the next frame draws. With
+    // `whole`, all of it (the web font came, the canvas was cleared).
+    void invalidate(bool whole) {
+        haveLast_ = false;
+        if (whole) targetKept_ = false;
+    }
+
+    struct Stats {
+        bool full = false;
+        int rects = 0;
+        long long area = 0;
+        int drawn = 0;
+    };
+    const Stats& lastStats() const { return stats_; }
 
 private:
+    struct Placed {
+        const DrawCommand* cmd = nullptr;
+        int id = 0;  // the host's picture or set text
+        PixelRect dst;
+        bool opaque = false;
+        FrameItem item;
+    };
     int imageId(const Sprite& s);
+    bool place(const DrawCommand& d, Placed& p);
+    // `signature`: drawSignature(world) now.
+    void render(World& world, bool full, std::uint64_t signature);
+    void execute(const Placed& p);
+
     DrawList list_;
+    std::vector<Placed> placed_;
     std::uint64_t last_ = 0;
     bool haveLast_ = false;
+    bool targetKept_ = false;
+    FrameDiff lastFrame_;
+    Stats stats_;
 };
 
 }  // namespace tr
