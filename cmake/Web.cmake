@@ -42,12 +42,13 @@ foreach(f ${web_files})
 endforeach()
 
 # The served assets, the settings, the font and the start-up bundle (templates, settings and
-# the picture headers the engine reads, in one file).
+# the picture headers the engine reads, in one file). Made again when any template changes.
+file(GLOB tr_web_templates CONFIGURE_DEPENDS ${TR_ASSETS_FROM}/assets/scenes/*.json)
 add_custom_command(OUTPUT ${WWW}/bundle.json
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/web_bundle.py --assets ${TR_ASSETS_FROM}/assets
           --config ${TR_ASSETS_FROM}/config/app.json --font ${TR_WEB_FONT} --out ${WWW}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_bundle.py ${TR_ASSETS_FROM}/assets/scenes/Boot.json
-          ${TR_ASSETS_FROM}/config/app.json
+          ${tr_web_templates} ${TR_ASSETS_FROM}/config/app.json
   COMMENT "Laying out the served assets" VERBATIM)
 list(APPEND www_outputs ${WWW}/bundle.json)
 
