@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include "app/AppImpl.h"
+#include "platform/FileAnalytics.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/FileAnalytics.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -270,7 +271,22 @@ TEST(Desktop, ShareShowsANoticeForAMomentWithoutStoppingTheGame) {
     setServices(nullptr);
 }
 
-TEST(Desktop, FileAnalyticsAppendsOneJsonLinePerEvent) {
+std::vector<Json> analyticsLines(const std::string& dir) {
+    std::vector<Json> lines;
+    auto text = readFile(joinPath(dir, "analytics.log"));
+    EXPECT_TRUE(text);
+    if (!text) return lines;
+    EXPECT_TRUE(text->empty() || text->back() == '\n') << "a line cut in half";
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);) {
+        auto j = parseJson(line);
+        EXPECT_TRUE(j) << line;
+        if (j) lines.push_back(*j);
+    }
+    return lines;
+}
+
+TEST(FileAnalytics, AppendsOneJsonLinePerEvent) {
     const test::TempDir tmp("tr-analytics-");
     const std::string dir = tmp.file("data");
     for (int run = 0; run < 2; ++run) {
@@ -280,15 +296,7 @@ TEST(Desktop, FileAnalyticsAppendsOneJsonLinePerEvent) {
         a.endVisit();
         EXPECT_EQ(a.events.size(), 3u);
     }
-    auto text = readFile(joinPath(dir, "analytics.log"));
-    ASSERT_TRUE(text);
-    std::istringstream in(*text);
-    std::vector<Json> lines;
-    for (std::string line; std::getline(in, line);) {
-        auto j = parseJson(line);
-        ASSERT_TRUE(j) << line;
-        lines.push_back(*j);
-    }
+    const auto lines = analyticsLines(dir);
     ASSERT_EQ(lines.size(), 6u);  // appended across runs
     EXPECT_EQ(stringAt(lines[0], "event"), "start");
     EXPECT_EQ(stringAt(lines[0], "app"), "タンブル_And_1.0.0");
@@ -297,6 +305,28 @@ TEST(Desktop, FileAnalyticsAppendsOneJsonLinePerEvent) {
     EXPECT_EQ(stringAt(lines[1], "screen"), "タンブル_And_1.0.0 | StartUp");
     EXPECT_EQ(stringAt(lines[2], "event"), "end");
     EXPECT_TRUE(stringAt(lines[2], "time").has_value());
+}
+
+// Visits keep coming for the life of an installation: the oldest lines go, whole, and the
+// newest stay.
+TEST(FileAnalytics, KeepsTheNewestLinesWithinItsBound) {
+    const test::TempDir tmp("tr-analytics-");
+    const std::string dir = tmp.file("data");
+    constexpr std::size_t kMax = 1000;
+    for (int run = 0; run < 40; ++run) {
+        FileAnalytics a(dir, "", kMax);
+        a.startVisit("タンブル_And_1.0.0", "1.0.0");
+        a.screenView("visit " + std::to_string(run));
+        a.endVisit();
+        auto text = readFile(joinPath(dir, "analytics.log"));
+        ASSERT_TRUE(text);
+        ASSERT_LE(text->size(), kMax) << "run " << run;
+    }
+    const auto lines = analyticsLines(dir);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(stringAt(lines.back(), "event"), "end");
+    EXPECT_EQ(stringAt(lines[lines.size() - 2], "screen"), "visit 39");
+    EXPECT_NE(stringAt(lines.front(), "screen"), "visit 0") << "nothing was dropped";
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
   - taps through the title, start menu, settings and stage select and a whole game to its
     result, at strength 0 and at strength 2; the progress the page stores equals what the
     native headless build stores for the same seed and the same taps;
-  - a reload keeps the progress;
+  - a reload keeps the progress, and the analytics events the game keeps in the page's
+    storage, one visit more;
   - a second tab does not run the game on the same storage;
   - with the server stopped, a reload starts from the service worker's copy and shows the
     no-network alert.
@@ -25,11 +26,29 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devtools import SEED, CdpError, Failure, Game, Page, Session, check, game_args, native_run  # noqa: E402
 
 SPEED = 8  # the page's game clock runs this much faster than real time
+ANALYTICS_KEY = "tamble-reversi:/data/analytics.log"
 
 
 def progress_of(prefs):
     """What a game decides: the records and counters (the settings are compared too)."""
     return {kind: dict(sorted(prefs.get(kind, {}).items())) for kind in ("int", "float", "string")}
+
+
+def analytics_of(page):
+    """The analytics log the page keeps, one JSON object per line."""
+    text = page.eval("localStorage.getItem(%s)" % json.dumps(ANALYTICS_KEY)) or ""
+    return [json.loads(line) for line in text.splitlines()]
+
+
+def check_start_visit(events, what):
+    """One app start's visit: start, the start-up screen view, end; named as the desktop names it."""
+    check([e.get("event") for e in events] == ["start", "view", "end"], "%s: not one visit: %r" % (what, events))
+    start, view = events[0], events[1]
+    check(re.fullmatch(r"タンブルリバーシ_And_\S+", start.get("app", "")) and
+          start["app"].endswith("_" + start.get("version", "?")), "%s: app name %r" % (what, start))
+    check(view.get("screen") == start["app"] + " | StartUp", "%s: screen view %r" % (what, view))
+    check(all(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", e.get("time", "")) for e in events),
+          "%s: times %r" % (what, events))
 
 
 def text_of(page_html):
@@ -95,14 +114,19 @@ def main():
             print("strength %d: %d moves, opened %s, same progress as native" % (
                 strength, moves, web["int"].get("recOpenCnt0")))
 
-        # A reload keeps the progress.
+        # A reload keeps the progress and the analytics kept so far, and adds its own visit.
         before = g.stored()
+        visits = analytics_of(page)
+        check_start_visit(visits, "the game's start")
         page.cmd("Page.reload")
         g = Game(page, SPEED)
         g.booted()
         g.wait_active("StartButton", 30)
         check(progress_of(g.stored()) == progress_of(before), "the reload lost progress")
-        print("reload keeps the progress")
+        after = analytics_of(page)
+        check(after[:len(visits)] == visits, "the reload lost the analytics kept before it")
+        check_start_visit(after[len(visits):], "the reload")
+        print("reload keeps the progress and the analytics (%d events)" % len(after))
 
         # A second tab does not start a second game on the same storage; it starts when the
         # first one is gone.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppImpl.h"
+#include "platform/FileAnalytics.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/web/WebAudio.h"
@@ -55,12 +56,14 @@ void App::setUpBackends() {
         auto silent = std::make_unique<SilentAudio>();
         d.silent = silent.get();
         d.audio = std::move(silent);
+        d.analytics = std::make_unique<RecordingAnalytics>();
     } else {
         d.audio = std::make_unique<WebAudio>();
+        // The data folder is the page's storage: the log outlives a reload, as on the desktop.
+        d.analytics = std::make_unique<FileAnalytics>(d.services.device.dataDir);
     }
     d.opener = std::make_unique<WebUrlOpener>();
     d.share = std::make_unique<WebShareSheet>();
-    d.analytics = std::make_unique<RecordingAnalytics>();
     d.webViews = std::make_unique<WebViewFactoryWeb>();
 }
 

@@ -3,13 +3,9 @@
 #include <SDL.h>
 
 #include <cctype>
-#include <ctime>
-#include <fstream>
 
-#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Notice.h"
-#include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/World.h"
 
@@ -20,15 +16,6 @@ bool sdlOpenUrl(const std::string& address, std::string& error) {
     if (SDL_OpenURL(address.c_str()) == 0) return true;
     error = SDL_GetError();
     return false;
-}
-
-std::string utcTime() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
 }
 
 }  // namespace
@@ -95,40 +82,6 @@ void DesktopShareSheet::share(const std::string& message, const std::string& lin
 std::string DesktopShareSheet::noticeText(const std::string& language) {
     if (language.rfind("ja", 0) == 0) return "文章とリンクをクリップボードにコピーしました";
     return "The message and link are copied to the clipboard";
-}
-
-FileAnalytics::FileAnalytics(std::string dataDir, std::string endpoint)
-    : dataDir_(std::move(dataDir)), path_(joinPath(dataDir_, "analytics.log")), endpoint_(std::move(endpoint)) {}
-
-void FileAnalytics::append(const std::string& event, const std::string& key1, const std::string& value1,
-                           const std::string& key2, const std::string& value2) {
-    Json line = {{"time", utcTime()}, {"event", event}};
-    if (!key1.empty()) line[key1] = value1;
-    if (!key2.empty()) line[key2] = value2;
-    makeDirs(dataDir_);
-    std::ofstream out(path_, std::ios::app | std::ios::binary);
-    out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-    out.flush();
-    if (!out) {
-        // Analytics never disturb the game; one line says they are off.
-        if (!failureLogged_) logLine("analytics: cannot write " + path_);
-        failureLogged_ = true;
-    }
-}
-
-void FileAnalytics::startVisit(const std::string& appName, const std::string& version) {
-    RecordingAnalytics::startVisit(appName, version);
-    append("start", "app", appName, "version", version);
-}
-
-void FileAnalytics::screenView(const std::string& screen) {
-    RecordingAnalytics::screenView(screen);
-    append("view", "screen", screen);
-}
-
-void FileAnalytics::endVisit() {
-    RecordingAnalytics::endVisit();
-    append("end");
 }
 
 }  // namespace tr

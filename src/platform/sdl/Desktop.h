@@ -43,22 +43,4 @@ private:
     bool useClipboard_;
 };
 
-// Appends one JSON line per event to dataDir/analytics.log. The endpoint is kept for a
-// later uploader; nothing is sent. Records like the headless one.
-class FileAnalytics : public RecordingAnalytics {
-public:
-    explicit FileAnalytics(std::string dataDir, std::string endpoint = "");
-    void startVisit(const std::string& appName, const std::string& version) override;
-    void screenView(const std::string& screen) override;
-    void endVisit() override;
-    const std::string& path() const { return path_; }
-    const std::string& endpoint() const { return endpoint_; }
-
-private:
-    void append(const std::string& event, const std::string& key1 = "", const std::string& value1 = "",
-                const std::string& key2 = "", const std::string& value2 = "");
-    std::string dataDir_, path_, endpoint_;
-    bool failureLogged_ = false;
-};
-
 }  // namespace tr
