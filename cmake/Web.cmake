@@ -13,6 +13,21 @@ find_file(TR_WEB_FONT ipagp.ttf PATHS /usr/share/fonts/opentype/ipafont-gothic N
 if(NOT TR_WEB_FONT)
   message(FATAL_ERROR "the IPA P Gothic font is missing: install the Debian package fonts-ipafont-gothic")
 endif()
+# The web font is cut down with Debian's fontTools and Brotli, which only Debian's own
+# interpreter may see when another python3 comes first on the PATH.
+if(NOT TR_FONT_PYTHON)
+  foreach(py ${Python3_EXECUTABLE} /usr/bin/python3)
+    execute_process(COMMAND ${py} -c "import fontTools.subset, brotli" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    if(rc EQUAL 0)
+      set(TR_FONT_PYTHON ${py} CACHE FILEPATH "A Python with fontTools and Brotli, for the web font")
+      break()
+    endif()
+  endforeach()
+endif()
+if(NOT TR_FONT_PYTHON)
+  message(FATAL_ERROR "the web font needs fontTools and Brotli: install the Debian packages python3-fonttools "
+                      "python3-brotli")
+endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -fno-exceptions)
 add_compile_definitions(JSON_NOEXCEPTION)
@@ -41,12 +56,24 @@ foreach(f ${web_files})
   list(APPEND www_outputs ${WWW}/${f})
 endforeach()
 
-# The served assets, the settings, the font and the start-up bundle (templates, settings and
-# the picture headers the engine reads, in one file). Made again when any template changes.
 file(GLOB tr_web_templates CONFIGURE_DEPENDS ${TR_ASSETS_FROM}/assets/scenes/*.json)
+
+# The runtime texts' font, cut down to what they can need (tools/web_font.py says what).
+set(font_texts ${TR_ASSETS_FROM}/assets ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/server)
+file(GLOB_RECURSE font_text_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h
+     ${CMAKE_SOURCE_DIR}/server/*.cpp ${CMAKE_SOURCE_DIR}/server/*.h)
+add_custom_command(OUTPUT ${WWW}/fonts/ipagp.woff2
+  COMMAND ${TR_FONT_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_font.py --font ${TR_WEB_FONT} --out ${WWW}/fonts/ipagp.woff2
+          --texts ${font_texts}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_font.py ${TR_WEB_FONT} ${tr_web_templates} ${font_text_files}
+  COMMENT "Cutting the web font down" VERBATIM)
+list(APPEND www_outputs ${WWW}/fonts/ipagp.woff2)
+
+# The served assets, the settings and the start-up bundle (templates, settings and the
+# picture headers the engine reads, in one file). Made again when any template changes.
 add_custom_command(OUTPUT ${WWW}/bundle.json
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/web_bundle.py --assets ${TR_ASSETS_FROM}/assets
-          --config ${TR_ASSETS_FROM}/config/app.json --font ${TR_WEB_FONT} --out ${WWW}
+          --config ${TR_ASSETS_FROM}/config/app.json --font fonts/ipagp.woff2 --out ${WWW}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_bundle.py ${TR_ASSETS_FROM}/assets/scenes/Boot.json
           ${tr_web_templates} ${TR_ASSETS_FROM}/config/app.json
   COMMENT "Laying out the served assets" VERBATIM)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Lays out the browser build's served files under OUT: the built assets, the settings and
-the font, plus bundle.json, which the page's host reads once at start-up: the text of every
+"""Lays out the browser build's served files under OUT: the built assets and the settings,
+plus bundle.json, which the page's host reads once at start-up: the text of every
 template and of the settings, the first bytes of every picture (the engine reads a PNG's
 size from its header) and the size of every asset file. precache.json lists every file the
 service worker keeps for offline starts."""
@@ -26,7 +26,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--assets", required=True)
     ap.add_argument("--config", required=True)
-    ap.add_argument("--font", required=True)
+    ap.add_argument("--font", required=True, help="the served web font, relative to OUT")
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
 
@@ -52,7 +52,6 @@ def main():
     with open(a.config, encoding="utf-8") as f:
         text["/config/app.json"] = f.read()
     sizes["/config/app.json"] = len(text["/config/app.json"].encode("utf-8"))
-    copy_if_changed(a.font, os.path.join(a.out, "fonts", os.path.basename(a.font)))
 
     bundle = {"text": text, "heads": heads, "sizes": sizes}
     tmp = os.path.join(a.out, "bundle.json.tmp")
@@ -62,7 +61,7 @@ def main():
 
     # Everything the page may load, for the service worker (paths relative to the page).
     served = sorted(p[1:] for p in sizes if p.startswith("/assets/") and not p.endswith(".json"))
-    served += ["fonts/" + os.path.basename(a.font)]
+    served += [a.font]
     with open(os.path.join(a.out, "precache.json"), "w", encoding="utf-8") as f:
         json.dump(served, f, separators=(",", ":"))
 

@@ -303,12 +303,13 @@ const Host = (() => {
     quit() { state.ended = true; showRestart(); },
   };
 
-  // The IPA font is 4 MB over the wire, more than the whole first screen: it comes once the
-  // game is up, and texts drawn before it use the browser's own Japanese font.
+  // The IPA font, cut down to JIS X 0208 and the game's own texts, is still 1.8 MB, more
+  // than the whole first screen: it comes once the game is up, and texts drawn before it
+  // (or a character it lacks) use the browser's own Japanese font.
   function loadFont() {
     if (state.fontReady !== undefined) return;
     state.fontReady = false;
-    const face = new FontFace("IPAPGothic", "url(fonts/ipagp.ttf)");
+    const face = new FontFace("IPAPGothic", "url(fonts/ipagp.woff2) format('woff2')");
     face.load().then((f) => {
       document.fonts.add(f);
       state.fontReady = true;
