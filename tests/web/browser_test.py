@@ -6,6 +6,11 @@
   - taps through the title, start menu, settings and stage select and a whole game to its
     result, at strength 0 and at strength 2; the progress the page stores equals what the
     native headless build stores for the same seed and the same taps;
+  - sound: no audio context before the first tap, the music after it, silence while the
+    sound is off;
+  - the result's share: Web Share gets the text and link the native build shares (and the
+    result's screenshot as a file); without Web Share they are copied to the clipboard as
+    the desktop copies them, and a notice shows;
   - a reload keeps the progress, and the analytics events the game keeps in the page's
     storage, one visit more;
   - a second tab does not run the game on the same storage;
@@ -32,6 +37,92 @@ ANALYTICS_KEY = "tamble-reversi:/data/analytics.log"
 def progress_of(prefs):
     """What a game decides: the records and counters (the settings are compared too)."""
     return {kind: dict(sorted(prefs.get(kind, {}).items())) for kind in ("int", "float", "string")}
+
+
+# Put in every document before its own scripts: Web Share and the clipboard replaced by
+# recorders, and Web Audio watched (each buffer source: started, stopped, looping, and the
+# gain node it plays into).
+PAGE_PROBES = r"""
+(() => {
+  const shares = [], copies = [], contexts = [], sources = [];
+  Object.defineProperty(Navigator.prototype, "share", { configurable: true, value: async (data) => {
+    const files = await Promise.all((data.files || []).map(async (f) => ({ name: f.name, type: f.type, size: f.size,
+      head: Array.from(new Uint8Array(await f.slice(0, 8).arrayBuffer())) })));
+    shares.push({ text: data.text, url: data.url, files });
+  } });
+  Object.defineProperty(Navigator.prototype, "canShare", { configurable: true, value: () => true });
+  const clipboard = { writeText: async (t) => { copies.push(t); } };
+  Object.defineProperty(Navigator.prototype, "clipboard", { configurable: true, get: () => clipboard });
+  const Real = window.AudioContext;
+  if (Real) window.AudioContext = class extends Real {
+    constructor(...a) { super(...a); contexts.push(this); }
+    createBufferSource() {
+      const src = super.createBufferSource(), rec = { started: false, stopped: false, loop: false, into: null };
+      sources.push(rec);
+      const start = src.start.bind(src), stop = src.stop.bind(src), connect = src.connect.bind(src);
+      src.start = (...a) => { rec.started = true; rec.loop = src.loop; return start(...a); };
+      src.stop = (...a) => { rec.stopped = true; return stop(...a); };
+      src.connect = (node, ...a) => { rec.into = node; return connect(node, ...a); };
+      return src;
+    }
+  };
+  window.probes = {
+    shares, copies,
+    noWebShare() { delete Navigator.prototype.share; delete Navigator.prototype.canShare; },
+    contexts: () => contexts.length,
+    started: () => sources.filter((r) => r.started).length,
+    running: () => contexts.length > 0 && contexts.every((c) => c.state === "running"),
+    // Loops playing at a volume above nothing: the music, heard.
+    heardLoops: () => sources.filter((r) => r.started && !r.stopped && r.loop && r.into && r.into.gain &&
+                                       r.into.gain.value > 0).length,
+  };
+})();
+"""
+
+
+def sound_checks(g):
+    """On the start menu, just after the first tap: the music plays; the sound button
+    silences it and brings it back."""
+    p = g.p
+    p.wait_for("probes.heardLoops() > 0", 15, what="the music after the first tap")
+    check(p.eval("probes.running()"), "the audio context is not running after the first tap")
+    g.tap("SoundBtn")
+    g.wait(0.5)
+    check(p.eval("probes.heardLoops()") == 0, "the music plays on with the sound off")
+    g.tap("SoundBtn")
+    g.wait(0.5)
+    check(p.eval("probes.heardLoops()") > 0, "no music once the sound is on again")
+
+
+def native_share(work, tag):
+    """What the native run handed its share sheet: (message, link), from its log."""
+    with open(os.path.join(work, "native-%s.err" % tag), encoding="utf-8") as f:
+        lines = [l[len("share: "):] for l in f.read().splitlines() if l.startswith("share: ")]
+    check(len(lines) == 1, "the native run shared %d times" % len(lines))
+    message, link, _ = lines[0].rsplit(" | ", 2)
+    return message, link
+
+
+def share_checks(page, g, work, tag, web_share):
+    """The result's share control, after the native run of the same taps."""
+    message, link = native_share(work, tag)
+    clipboard = message + "\n" + link  # as the desktop puts it on the clipboard
+    if web_share:
+        shared = page.eval("probes.shares")
+        check(len(shared) == 1, "Web Share called %d times" % len(shared))
+        s = shared[0]
+        check((s["text"], s["url"]) == (message, link),
+              "Web Share got %r and %r; the native build shares %r and %r" % (s["text"], s["url"], message, link))
+        check(len(s["files"]) == 1 and s["files"][0]["name"] == "screenshotR.png" and
+              s["files"][0]["type"] == "image/png" and s["files"][0]["head"][:4] == [0x89, 0x50, 0x4E, 0x47],
+              "the result's screenshot is not shared as a PNG file: %r" % s["files"])
+        check(not page.eval("probes.copies.length"), "copied to the clipboard as well as shared")
+    else:
+        copies = page.eval("probes.copies")
+        check(copies == [clipboard], "copied %r; the desktop copies %r" % (copies, clipboard))
+        page.wait_for("(() => { const n = document.getElementById('notice');"
+                      " return !n.hidden && n.textContent.includes(%s) })()" % json.dumps(message), 5,
+                      what="the notice of the copy")
 
 
 def analytics_of(page):
@@ -63,6 +154,7 @@ def main():
     started = time.monotonic()
     try:
         page = Page(browser)
+        page.cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PAGE_PROBES})
         # drawcheck: the page compares, now and then, the canvas its partial redraws left with
         # a whole redraw of the same frame.
         game_url = "%s/play/?seed=%d&language=ja&speed=%d&drawcheck" % (server.url, SEED, SPEED)
@@ -97,22 +189,37 @@ def main():
             page.navigate(game_url)
             g = Game(page, SPEED)
             g.booted()
-            g.to_stage_select(strength)
+            # Sound waits for the first tap: the first start is a fresh page that had none.
+            first = strength == 0
+            if first:
+                g.wait_active("StartButton", 30)
+                g.wait(1)
+                check(page.eval("probes.contexts()") == 0 and page.eval("probes.started()") == 0,
+                      "sound before the first tap")
+            g.to_stage_select(strength, sound_checks if first else None)
             g.play_to_result()
-            web = g.stored()
             drawn = page.eval("Host.state.drawCheck")
             check(drawn["frames"] > 20 and drawn["differing"] == 0,
                   "strength %d: %d of %d frames drawn part by part differ from a whole redraw"
                   % (strength, drawn["differing"], drawn["frames"]))
+            web_share = strength == 0  # the second game's browser has no Web Share
+            if not web_share:
+                page.eval("probes.noWebShare()")
+            g.tap("ShareBtn")
+            g.wait(1.5)
+            web = g.stored()
             native, _ = native_run(a.game, server.url, g.taps, work, "lv%d" % strength)
+            share_checks(page, g, work, "lv%d" % strength, web_share)
             w, n = progress_of(web), progress_of(native)
             differ = ["%s %s: page %r, native %r" % (kind, k, w[kind].get(k), n[kind].get(k))
                       for kind in w for k in sorted(set(w[kind]) | set(n[kind])) if w[kind].get(k) != n[kind].get(k)]
             check(not differ, "strength %d: the page and the native build stored different values (taps: %s):\n%s"
                   % (strength, " ".join(t for t, _ in g.taps), "\n".join(differ)))
             moves = sum(t.startswith("Box") for t, _ in g.taps)
-            print("strength %d: %d moves, opened %s, same progress as native" % (
-                strength, moves, web["int"].get("recOpenCnt0")))
+            print("strength %d: %d moves, opened %s, same progress as native; %s" % (
+                strength, moves, web["int"].get("recOpenCnt0"),
+                "sound after the first tap, off and on; Web Share with the native text, link and screenshot"
+                if first else "without Web Share the native text and link copied, with a notice"))
 
         # A reload keeps the progress and the analytics kept so far, and adds its own visit.
         before = g.stored()

@@ -307,11 +307,15 @@ class Game:
         check(text, "the page stored no preferences")
         return json.loads(text)
 
-    def to_stage_select(self, strength):
+    def to_stage_select(self, strength, on_start_menu=None):
+        """From the title through the settings to the stage select; `on_start_menu(game)`,
+        when given, runs once the start menu is up."""
         self.wait_active("StartButton", 30)
         self.wait(0.5)
         self.tap("StartButton")
         self.wait(3)
+        if on_start_menu:
+            on_start_menu(self)
         self.tap("SettingBtn")
         self.wait(0.5)
         self.tap("LvBtn%d" % strength)
