@@ -11,7 +11,6 @@ import json
 import os
 import sys
 import tempfile
-import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
@@ -48,7 +47,6 @@ def main():
             with open(a.prefs) as f:
                 prefs = f.read()
             p.navigate(origin + "/play/manifest.webmanifest")
-            time.sleep(0.5)
             p.eval("localStorage.setItem('tamble-reversi:/data/prefs.json', %s)" % json.dumps(prefs))
         sep = "&" if "?" in a.url else "?"
         p.navigate(a.url + sep + "nosw&speed=%g" % a.speed)

@@ -225,7 +225,7 @@ def main():
         before = g.stored()
         visits = analytics_of(page)
         check_start_visit(visits, "the game's start")
-        page.cmd("Page.reload")
+        page.reload()
         g = Game(page, SPEED)
         g.booted()
         g.wait_active("StartButton", 30)
@@ -250,7 +250,7 @@ def main():
         page.wait_for("caches.open('tamble-reversi').then(c => c.keys()).then(k => k.length > 100)", 60,
                       what="the offline copy")
         server.stop()
-        page.cmd("Page.reload")
+        page.reload()
         g = Game(page, SPEED)
         g.booted(30)
         g.wait_active("AlertNetwork", 30)

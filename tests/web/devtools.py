@@ -149,8 +149,24 @@ class Page:
     def cmd(self, method, params=None, timeout=30):
         return self.b.send(method, params, session=self.session, timeout=timeout)
 
-    def navigate(self, url):
+    def _leaving(self):
+        # A mark on the document now shown: the next one has none. Until it has taken over,
+        # every evaluation would still answer from the old page.
+        try:
+            self.eval("document.__trLeaving = true")
+        except CdpError:
+            pass  # no document yet, or one already on its way out
+
+    def navigate(self, url, timeout=30):
+        """Goes to the address; returns once its document has replaced the one before."""
+        self._leaving()
         self.cmd("Page.navigate", {"url": url})
+        self.wait_for("!document.__trLeaving", timeout, what="the page at " + url)
+
+    def reload(self, timeout=30):
+        self._leaving()
+        self.cmd("Page.reload")
+        self.wait_for("!document.__trLeaving", timeout, what="the reloaded page")
 
     def eval(self, expression, timeout=30):
         r = self.cmd("Runtime.evaluate", {"expression": expression, "returnByValue": True, "awaitPromise": True},
