@@ -1,5 +1,6 @@
 #include "platform/Audio.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Recorders.h"
@@ -53,26 +54,48 @@ void AudioSource::setVolume(float v) {
     if (voice_ >= 0) backend().setVolume(voice_, v);
 }
 
+int VoiceTable::add(std::string name, bool loop) {
+    const int id = next_;
+    next_ = next_ == INT_MAX ? 0 : next_ + 1;
+    voices_.push_back({id, {std::move(name), loop, true}});
+    if (voices_.size() > kKept) {
+        // The oldest that is not a loop still on.
+        auto old = std::find_if(voices_.begin(), voices_.end(), [](auto& v) { return !(v.second.loop && v.second.on); });
+        if (old != voices_.end()) voices_.erase(old);
+    }
+    return id;
+}
+
+VoiceTable::Voice* VoiceTable::find(int id) {
+    if (id < 0) return nullptr;
+    // Newest first: the voice asked about is nearly always a recent one.
+    for (auto it = voices_.rbegin(); it != voices_.rend(); ++it)
+        if (it->first == id) return &it->second;
+    return nullptr;
+}
+
+const VoiceTable::Voice* VoiceTable::find(int id) const { return const_cast<VoiceTable*>(this)->find(id); }
+
 int SilentAudio::play(const AudioClip& clip, float volume, bool loop) {
     appendBounded(events, "play " + clip.name + " " + fmt(volume));
-    voices_.push_back({clip.name, loop, true});
-    return static_cast<int>(voices_.size()) - 1;
+    return voices_.add(clip.name, loop);
 }
 
 void SilentAudio::stop(int voice) {
-    if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
-    voices_[voice].on = false;
-    appendBounded(events, "stop " + voices_[voice].name);
+    VoiceTable::Voice* v = voices_.find(voice);
+    if (!v) return;
+    v->on = false;
+    appendBounded(events, "stop " + v->name);
 }
 
 // A silent one-shot ends at once; a loop plays until stopped.
 bool SilentAudio::playing(int voice) const {
-    return voice >= 0 && voice < static_cast<int>(voices_.size()) && voices_[voice].on && voices_[voice].loop;
+    const VoiceTable::Voice* v = voices_.find(voice);
+    return v && v->on && v->loop;
 }
 
 void SilentAudio::setVolume(int voice, float volume) {
-    if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
-    appendBounded(events, "volume " + voices_[voice].name + " " + fmt(volume));
+    if (const VoiceTable::Voice* v = voices_.find(voice)) appendBounded(events, "volume " + v->name + " " + fmt(volume));
 }
 
 void SilentAudio::setPaused(bool paused) { appendBounded(events, std::string(paused ? "pause" : "resume")); }

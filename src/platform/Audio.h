@@ -1,7 +1,10 @@
 // Audio: sources that play clips, over a backend (SDL2_mixer, or a silent recorder).
 #pragma once
 
+#include <climits>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Assets.h"
@@ -43,6 +46,29 @@ private:
     int voice_ = -1;
 };
 
+// The voices an audio system has handed out. Ids count up and wrap to 0 after INT_MAX, so
+// an id a source kept from long ago does not name a newer voice; only the latest kKept
+// voices are remembered, besides loops still on, so a long run holds a bounded list.
+class VoiceTable {
+public:
+    struct Voice {
+        std::string name;
+        bool loop = false;
+        bool on = true;  // until stopped (a loop counts as playing while on)
+    };
+    static constexpr size_t kKept = 64;
+    explicit VoiceTable(int firstId = 0) : next_(firstId) {}
+    int add(std::string name, bool loop);
+    // The voice with this id, or null when it never was or is forgotten.
+    Voice* find(int id);
+    const Voice* find(int id) const;
+    size_t size() const { return voices_.size(); }
+
+private:
+    std::deque<std::pair<int, Voice>> voices_;  // oldest first
+    int next_;
+};
+
 // Records and plays nothing (headless).
 class SilentAudio : public AudioSystem {
 public:
@@ -54,14 +80,11 @@ public:
     // What happened, for tests: "play NAME VOLUME", "stop NAME", "volume NAME V", "pause",
     // "resume" (the latest kRecordLimit).
     std::vector<std::string> events;
+    // Voices remembered (tests of the bound).
+    size_t voicesHeld() const { return voices_.size(); }
 
 private:
-    struct Voice {
-        std::string name;
-        bool loop;
-        bool on;
-    };
-    std::vector<Voice> voices_;
+    VoiceTable voices_;
 };
 
 }  // namespace tr

@@ -438,6 +438,35 @@ TEST(Audio, WithoutADeviceEverythingIsSilentAndSaidOnce) {
     EXPECT_EQ(lines, 1);
 }
 
+// Voice ids are handed out for every sound played: the table behind them must not grow
+// with the length of the run, while the music that plays all along stays controllable.
+TEST(Audio, VoicesStayBoundedOverALongRun) {
+    SilentAudio audio;
+    AudioClip music, flip;
+    music.name = "music", flip.name = "flip";
+    const int m = audio.play(music, 1, true);
+    const int first = audio.play(flip, 1, false);
+    for (int i = 0; i < 10000; ++i) audio.play(flip, 1, false);
+    EXPECT_LE(audio.voicesHeld(), VoiceTable::kKept + 1);
+    EXPECT_TRUE(audio.playing(m));
+    audio.setVolume(m, 0.5f);
+    audio.stop(first);  // long forgotten: nothing happens
+    audio.stop(m);
+    EXPECT_FALSE(audio.playing(m));
+    const std::vector<std::string> tail(audio.events.end() - 2, audio.events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"volume music 0.50", "stop music"}));
+
+    // Past the largest id the count starts again at 0, and each id still finds its voice.
+    VoiceTable t(INT_MAX - 1);
+    const int a = t.add("a", false), b = t.add("b", false), c = t.add("c", false);
+    EXPECT_EQ(a, INT_MAX - 1);
+    EXPECT_EQ(b, INT_MAX);
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(t.find(b)->name, "b");
+    EXPECT_EQ(t.find(c)->name, "c");
+    EXPECT_EQ(t.find(-1), nullptr);
+}
+
 TEST(Audio, OnTheDummyDevicePlaysAndStops) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     std::string saved = old ? old : "";
@@ -476,6 +505,15 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         EXPECT_TRUE(audio.playing(v)) << "stopping the music leaves the sounds";
         audio.stop(v);
         EXPECT_FALSE(audio.playing(v));
+        // Many more sounds than channels: the voices stay bounded and the music's voice is
+        // still known (its stop is recorded; whether the tiny file still plays is the
+        // mixer's timing).
+        music = audio.play(clip, 1, true);
+        for (int i = 0; i < 300; ++i) audio.play(clip, 1, false);
+        EXPECT_LE(audio.voicesHeld(), VoiceTable::kKept + 1);
+        audio.stop(music);
+        EXPECT_FALSE(audio.playing(music));
+        EXPECT_EQ(audio.events().back(), "stop beep");
         AudioClip broken;
         broken.name = "broken";
         broken.file = assets.dir() + "/missing.wav";

@@ -23,6 +23,7 @@
 #include "platform/Ui.h"
 #include "platform/World.h"
 #include "platform/sdl/Renderer.h"
+#include "platform/sdl/SdlPtr.h"
 
 namespace tr {
 
@@ -237,8 +238,8 @@ public:
         removePointerRegion(this);
         if (driver_) driver_->view = nullptr;
         if (World* w = World::current(); w && root_) w->destroy(root_);
+        // The page first: it holds the fonts (declared after ttf_, whose files they use).
         doc_.reset();
-        for (auto& [key, f] : ttf_) TTF_CloseFont(f);
     }
 
     // --- WebView ---------------------------------------------------------------------
@@ -259,7 +260,7 @@ public:
         scroll_ = 0;
         state_ = HtmlPageProbe::Loading;
         error_.clear();
-        request_ = services().http ? services().http->get(address, 60) : nullptr;
+        request_ = services().http->get(address, 60);
         if (!request_) fail("no network");
         ensureObjects();
         rebuildObjects();
@@ -576,14 +577,13 @@ private:
 
     TTF_Font* ttf(int size, bool bold) {
         auto key = std::make_pair(size, bold);
-        if (auto it = ttf_.find(key); it != ttf_.end()) return it->second;
+        if (auto it = ttf_.find(key); it != ttf_.end()) return it->second.get();
         if (fontFile_.empty()) return nullptr;
         sdlMediaInit();
-        TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), size);
+        sdl::FontPtr f(TTF_OpenFont(fontFile_.c_str(), size));
         if (!f) return nullptr;
-        if (bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-        ttf_[key] = f;
-        return f;
+        if (bold) TTF_SetFontStyle(f.get(), TTF_STYLE_BOLD);
+        return (ttf_[key] = std::move(f)).get();
     }
 
     void fill(int x, int y, int w, int h, const Color& c) {
@@ -734,7 +734,7 @@ private:
     std::weak_ptr<HtmlWebViewFactory*> factory_;
     UrlOpener& opener_;
     std::string fontFile_;
-    std::map<std::pair<int, bool>, TTF_Font*> ttf_;
+    std::map<std::pair<int, bool>, sdl::FontPtr> ttf_;
     std::vector<std::unique_ptr<Font>> fonts_;
     struct {
         int x = 0, y = 0, w = 0, h = 0;

@@ -30,7 +30,7 @@ struct SpriteTextures {
     struct Sized {
         std::uint64_t renderer;
         int w, h;
-        SDL_Texture* tex;
+        sdl::TexturePtr tex;
         bool opaque;
         long long lastUsed;
         long long made;  // the drawn frame it was made in
@@ -44,16 +44,13 @@ struct SpriteTextures {
     std::vector<Sized> sized;
     std::vector<Asked> asked;
     bool failed = false;
-    ~SpriteTextures() {
-        for (auto& s : sized) SDL_DestroyTexture(s.tex);
-    }
 };
 
 // Halves a 32-bit surface with a 2x2 box, weighting colour by alpha so transparent
 // neighbours do not darken edges.
-SDL_Surface* halve(SDL_Surface* src) {
+sdl::SurfacePtr halve(SDL_Surface* src) {
     int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    sdl::SurfacePtr dst(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!dst) return nullptr;
     for (int y = 0; y < h; ++y) {
         const auto* r0 = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + (2 * y) * src->pitch);
@@ -80,23 +77,20 @@ SDL_Surface* halve(SDL_Surface* src) {
 
 // The picture scaled to w x h: halved while it is twice too large (a box filter keeps fine
 // lines), then bilinear to the exact size.
-SDL_Surface* scaledTo(SDL_Surface* src, int w, int h) {
-    SDL_Surface* cur = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+sdl::SurfacePtr scaledTo(SDL_Surface* src, int w, int h) {
+    sdl::SurfacePtr cur(SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0));
     if (!cur) return nullptr;
     while (cur->w >= 2 * w && cur->h >= 2 * h) {
-        SDL_Surface* half = halve(cur);
-        SDL_FreeSurface(cur);
-        if (!half) return nullptr;
-        cur = half;
+        cur = halve(cur.get());
+        if (!cur) return nullptr;
     }
     if (cur->w == w && cur->h == h) return cur;
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (dst && SDL_SoftStretchLinear(cur, nullptr, dst, nullptr) != 0) {
+    sdl::SurfacePtr dst(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (dst && SDL_SoftStretchLinear(cur.get(), nullptr, dst.get(), nullptr) != 0) {
         // Not every pair of sizes is supported; the blitter's own scaling then.
-        SDL_SetSurfaceBlendMode(cur, SDL_BLENDMODE_NONE);
-        SDL_BlitScaled(cur, nullptr, dst, nullptr);
+        SDL_SetSurfaceBlendMode(cur.get(), SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(cur.get(), nullptr, dst.get(), nullptr);
     }
-    SDL_FreeSurface(cur);
     return dst;
 }
 
@@ -172,16 +166,15 @@ WorldRenderer::WorldRenderer(SDL_Renderer* renderer) : r_(renderer), id_(nextRen
     fontFile_ = findUiFontFile();
 }
 
-WorldRenderer::~WorldRenderer() {
+WorldRenderer::~WorldRenderer() { releaseTextures(); }
+
+void WorldRenderer::releaseTextures() {
+    // The sprites outlive this renderer (the asset store holds them): only its own sizes go.
     for (auto& w : spriteHolders_)
         if (auto p = w.lock())
-            std::erase_if(static_cast<SpriteTextures*>(p.get())->sized, [this](auto& e) {
-                if (e.renderer != id_) return false;
-                SDL_DestroyTexture(e.tex);
-                return true;
-            });
-    for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
-    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+            std::erase_if(static_cast<SpriteTextures*>(p.get())->sized, [this](auto& e) { return e.renderer == id_; });
+    spriteHolders_.clear();
+    texts_.clear();
 }
 
 WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, int h) {
@@ -195,7 +188,7 @@ WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, in
         if (e.renderer != id_) continue;
         if (e.w == w && e.h == h) {
             e.lastUsed = draws_;
-            return {e.tex, e.w, e.h, e.opaque};
+            return {e.tex.get(), e.w, e.h, e.opaque};
         }
         if (e.made == stamp_) continue;
         // The smallest larger one, else the largest.
@@ -221,26 +214,26 @@ WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, in
     }
     if (!make) {
         best->lastUsed = draws_;
-        return {best->tex, best->w, best->h, best->opaque};
+        return {best->tex.get(), best->w, best->h, best->opaque};
     }
     std::erase_if(st->asked, [&](auto& a) { return a.renderer == id_ && a.w == w && a.h == h; });
-    SDL_Surface* decoded = IMG_Load(s.file.c_str());
+    sdl::SurfacePtr decoded(IMG_Load(s.file.c_str()));
     if (!decoded) {
         st->failed = true;
         logLine("render: cannot load " + s.file + ": " + IMG_GetError());
         return {};
     }
-    SDL_Surface* surf = scaledTo(decoded, w, h);
-    SDL_FreeSurface(decoded);
-    SDL_Texture* t = surf ? SDL_CreateTextureFromSurface(r_, surf) : nullptr;
-    bool opaque = surf && fullyOpaque(surf);
-    if (surf) SDL_FreeSurface(surf);
+    sdl::SurfacePtr surf = scaledTo(decoded.get(), w, h);
+    decoded.reset();
+    sdl::TexturePtr t(surf ? SDL_CreateTextureFromSurface(r_, surf.get()) : nullptr);
+    const bool opaque = surf && fullyOpaque(surf.get());
+    surf.reset();
     if (!t) {
         st->failed = true;
         logLine("render: cannot make a texture of " + s.file + ": " + SDL_GetError());
         return {};
     }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
     // Too many sizes: the one unused longest goes, never one this draw has placed.
     size_t count = std::count_if(st->sized.begin(), st->sized.end(), [&](auto& e) { return e.renderer == id_; });
     if (count >= kSizesPerSprite) {
@@ -249,18 +242,16 @@ WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, in
             if (it->renderer == id_ && it->lastUsed != draws_ &&
                 (oldest == st->sized.end() || it->lastUsed < oldest->lastUsed))
                 oldest = it;
-        if (oldest != st->sized.end()) {
-            SDL_DestroyTexture(oldest->tex);
-            st->sized.erase(oldest);
-        }
+        if (oldest != st->sized.end()) st->sized.erase(oldest);
     }
     const bool first = std::none_of(st->sized.begin(), st->sized.end(), [&](auto& e) { return e.renderer == id_; });
-    st->sized.push_back({id_, w, h, t, opaque, draws_, stamp_});
+    SDL_Texture* made = t.get();
+    st->sized.push_back({id_, w, h, std::move(t), opaque, draws_, stamp_});
     if (first) {
         std::erase_if(spriteHolders_, [](auto& wp) { return wp.expired(); });
         spriteHolders_.push_back(s.backend);
     }
-    return {t, w, h, opaque};
+    return {made, w, h, opaque};
 }
 
 size_t WorldRenderer::cachedSpriteTextures() const {
@@ -280,21 +271,20 @@ void WorldRenderer::releaseUnusedSprites(World& world) {
 
 TTF_Font* WorldRenderer::font(int pixelSize, bool bold) {
     auto key = std::make_pair(pixelSize, bold);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
     if (fontFile_.empty()) {
         if (!fontMissingLogged_) logLine("render: no font found; texts are not drawn");
         fontMissingLogged_ = true;
         return nullptr;
     }
-    TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), pixelSize);
+    sdl::FontPtr f(TTF_OpenFont(fontFile_.c_str(), pixelSize));
     if (!f) {
         if (!fontMissingLogged_) logLine("render: cannot open font " + fontFile_ + ": " + TTF_GetError());
         fontMissingLogged_ = true;
         return nullptr;
     }
-    if (bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-    fonts_[key] = f;
-    return f;
+    if (bold) TTF_SetFontStyle(f.get(), TTF_STYLE_BOLD);
+    return (fonts_[key] = std::move(f)).get();
 }
 
 const WorldRenderer::TextTex* WorldRenderer::textTexture(const std::string& text, int size, bool bold, int wrap,
@@ -310,18 +300,17 @@ const WorldRenderer::TextTex* WorldRenderer::textTexture(const std::string& text
                                : align == static_cast<int>(TextAlignH::Right) ? TTF_WRAPPED_ALIGN_RIGHT
                                                                               : TTF_WRAPPED_ALIGN_CENTER);
     // White, tinted when drawn, so a colour change reuses the texture.
-    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                       static_cast<Uint32>(std::max(wrap, 0)));
+    sdl::SurfacePtr surf(TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                        static_cast<Uint32>(std::max(wrap, 0))));
     if (!surf) return nullptr;
     TextTex tt;
-    tt.tex = SDL_CreateTextureFromSurface(r_, surf);
+    tt.tex.reset(SDL_CreateTextureFromSurface(r_, surf.get()));
     tt.w = surf->w;
     tt.h = surf->h;
-    SDL_FreeSurface(surf);
     if (!tt.tex) return nullptr;
-    SDL_SetTextureBlendMode(tt.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(tt.tex.get(), SDL_BLENDMODE_BLEND);
     tt.lastUsed = draws_;
-    return &(texts_[key] = tt);
+    return &(texts_[key] = std::move(tt));
 }
 
 void WorldRenderer::trimTextCache() {
@@ -329,7 +318,6 @@ void WorldRenderer::trimTextCache() {
     if (draws_ % 120 != 0 && texts_.size() < 512) return;
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (draws_ - it->second.lastUsed > 300) {
-            SDL_DestroyTexture(it->second.tex);
             it = texts_.erase(it);
         } else {
             ++it;
@@ -383,7 +371,7 @@ bool WorldRenderer::placeCommand(const DrawCommand& d, Placed& p) {
         if (!tt) return false;
         float x = d.alignH == TextAlignH::Left ? r.x : d.alignH == TextAlignH::Right ? r.x + r.w - tt->w : r.x + (r.w - tt->w) / 2;
         float y = d.alignV == TextAlignV::Upper ? r.y : d.alignV == TextAlignV::Lower ? r.y + r.h - tt->h : r.y + (r.h - tt->h) / 2;
-        p.tex = tt->tex;
+        p.tex = tt->tex.get();
         p.dst = {std::round(x), std::round(y), static_cast<float>(tt->w), static_cast<float>(tt->h)};
         break;
     }

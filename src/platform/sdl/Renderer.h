@@ -18,10 +18,8 @@
 
 #include "platform/DrawList.h"
 #include "platform/FrameDiff.h"
+#include "platform/sdl/SdlPtr.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
-typedef struct _TTF_Font TTF_Font;
 
 namespace tr {
 
@@ -87,7 +85,7 @@ private:
         bool operator<(const TextKey& o) const { return tie() < o.tie(); }
     };
     struct TextTex {
-        SDL_Texture* tex = nullptr;
+        sdl::TexturePtr tex;
         int w = 0, h = 0;
         long long lastUsed = 0;
     };
@@ -114,6 +112,8 @@ private:
     void execute(const Placed& p);
     void trimTextCache();
     void releaseUnusedSprites(World& world);
+    // Every texture this renderer made (before the renderer goes).
+    void releaseTextures();
 
     SDL_Renderer* r_;
     std::uint64_t id_;
@@ -122,7 +122,8 @@ private:
     std::string fontFile_;
     bool fontChosen_ = false;
     bool fontMissingLogged_ = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    // Declared before the textures drawn with them; both held here only.
+    std::map<std::pair<int, bool>, sdl::FontPtr> fonts_;
     std::map<TextKey, TextTex> texts_;
     DrawList list_;
     std::vector<Placed> placed_;

@@ -82,21 +82,21 @@ int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
     if (ch < 0) {
         // Every channel busy: take the first one rather than drop the sound.
         Mix_HaltChannel(0);
+        if (!channelVoice_.empty())
+            if (VoiceTable::Voice* taken = voices_.find(channelVoice_[0])) taken->on = false;
         ch = Mix_PlayChannel(0, chunk, loop ? -1 : 0);
         if (ch < 0) return -1;
     }
-    int voice = static_cast<int>(voiceNames_.size());
-    voiceNames_.push_back(clip.name);
+    const int voice = voices_.add(clip.name, loop);
     if (ch >= static_cast<int>(channelVoice_.size())) channelVoice_.resize(ch + 1, -1);
     channelVoice_[ch] = voice;
     Mix_Volume(ch, mixVolume(volume));
     return voice;
 }
 
-void SdlAudio::MusicDeleter::operator()(_Mix_Music* m) const { Mix_FreeMusic(m); }
-
 int SdlAudio::playMusic(const AudioClip& clip, float volume) {
     Mix_HaltMusic();
+    if (VoiceTable::Voice* before = voices_.find(musicVoice_)) before->on = false;
     music_.reset(Mix_LoadMUS(clip.file.c_str()));
     if (!music_ || Mix_PlayMusic(music_.get(), -1) != 0) {
         logLine("audio: cannot stream " + clip.file + ": " + Mix_GetError());
@@ -105,8 +105,7 @@ int SdlAudio::playMusic(const AudioClip& clip, float volume) {
         return -1;
     }
     Mix_VolumeMusic(mixVolume(volume));
-    musicVoice_ = static_cast<int>(voiceNames_.size());
-    voiceNames_.push_back(clip.name);
+    musicVoice_ = voices_.add(clip.name, true);
     return musicVoice_;
 }
 
@@ -115,8 +114,10 @@ void SdlAudio::stop(int voice) {
         silent_.stop(voice);
         return;
     }
-    if (voice < 0 || voice >= static_cast<int>(voiceNames_.size())) return;
-    appendBounded(events_, "stop " + voiceNames_[voice]);
+    VoiceTable::Voice* v = voices_.find(voice);
+    if (!v) return;
+    v->on = false;
+    appendBounded(events_, "stop " + v->name);
     if (voice == musicVoice_) {
         Mix_HaltMusic();
         musicVoice_ = -1;
@@ -140,8 +141,9 @@ void SdlAudio::setVolume(int voice, float volume) {
         silent_.setVolume(voice, volume);
         return;
     }
-    if (voice < 0 || voice >= static_cast<int>(voiceNames_.size())) return;
-    appendBounded(events_, "volume " + voiceNames_[voice] + " " + fmt(volume));
+    const VoiceTable::Voice* v = voices_.find(voice);
+    if (!v) return;
+    appendBounded(events_, "volume " + v->name + " " + fmt(volume));
     if (voice == musicVoice_) {
         Mix_VolumeMusic(mixVolume(volume));
         return;

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "platform/Audio.h"
-
-struct _Mix_Music;
+#include "platform/sdl/SdlPtr.h"
 
 namespace tr {
 
@@ -30,6 +29,8 @@ public:
     bool open() const { return open_; }
     // What happened, as SilentAudio::events has it (the latest kRecordLimit).
     const std::vector<std::string>& events() const { return open_ ? events_ : silent_.events; }
+    // Voices remembered (tests of the bound).
+    size_t voicesHeld() const { return open_ ? voices_.size() : silent_.voicesHeld(); }
 
 private:
     int channelOf(int voice) const;
@@ -40,12 +41,9 @@ private:
     std::vector<std::string> events_;
     // Which voice each mixer channel plays now (-1 = none).
     std::vector<int> channelVoice_;
-    std::vector<std::string> voiceNames_;
-    // The streamed music (a Mix_Music) and its voice, -1 when none plays.
-    struct MusicDeleter {
-        void operator()(_Mix_Music* m) const;
-    };
-    std::unique_ptr<_Mix_Music, MusicDeleter> music_;
+    VoiceTable voices_;
+    // The streamed music and its voice, -1 when none plays.
+    sdl::MusicPtr music_;
     int musicVoice_ = -1;
 };
 

@@ -19,9 +19,13 @@ SdlScreenshooter::SdlScreenshooter(World& world) : world_(world) { sdlMediaInit(
 
 SdlScreenshooter::~SdlScreenshooter() {
     collect(true);
+    releaseTarget();
+}
+
+void SdlScreenshooter::releaseTarget() {
     drawer_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
+    renderer_.reset();
+    surface_.reset();
 }
 
 std::string SdlScreenshooter::resolve(const std::string& name, const std::string& dataDir, const std::string& cacheDir) {
@@ -36,19 +40,14 @@ bool SdlScreenshooter::capture(const std::string& name) {
 
 bool SdlScreenshooter::ensureTarget(int w, int h) {
     if (surface_ && surface_->w == w && surface_->h == h) return true;
-    drawer_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
-    renderer_ = nullptr;
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface_) return false;
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    releaseTarget();
+    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (surface_) renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
     if (!renderer_) {
-        SDL_FreeSurface(surface_);
-        surface_ = nullptr;
+        releaseTarget();
         return false;
     }
-    drawer_ = std::make_unique<WorldRenderer>(renderer_);
+    drawer_ = std::make_unique<WorldRenderer>(renderer_.get());
     return true;
 }
 
@@ -61,7 +60,7 @@ bool SdlScreenshooter::grab(FramePixels& out) {
     }
     // Kept from shot to shot, so a later shot draws only what changed.
     drawer_->draw(world_);
-    return readFrame(renderer_, w, h, out);
+    return readFrame(renderer_.get(), w, h, out);
 }
 
 namespace {
@@ -71,13 +70,13 @@ namespace {
 std::string writePngFile(const FramePixels& px, const std::string& path) {
     if (px.argb.size() != static_cast<size_t>(px.width) * px.height || px.width <= 0) return "no picture";
     if (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) makeDirs(path.substr(0, slash));
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(px.argb.data()), px.width,
-                                                           px.height, 32, px.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    sdl::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(px.argb.data()), px.width,
+                                                            px.height, 32, px.width * 4, SDL_PIXELFORMAT_ARGB8888));
     if (!surf) return SDL_GetError();
     const std::string temp = path + ".part";
     std::string why;
-    if (IMG_SavePNG(surf, temp.c_str()) != 0) why = IMG_GetError();
-    SDL_FreeSurface(surf);
+    if (IMG_SavePNG(surf.get(), temp.c_str()) != 0) why = IMG_GetError();
+    surf.reset();
     if (why.empty() && std::rename(temp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
     if (!why.empty()) std::remove(temp.c_str());
     return why;

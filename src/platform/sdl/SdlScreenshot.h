@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "platform/Screenshot.h"
-
-struct SDL_Surface;
-struct SDL_Renderer;
+#include "platform/sdl/SdlPtr.h"
 
 namespace tr {
 
@@ -55,6 +53,8 @@ public:
 private:
     bool grab(FramePixels& out);
     bool ensureTarget(int w, int h);
+    // The drawing target and what was drawn into it, dependents first.
+    void releaseTarget();
     void collect(bool wait);
 
     World& world_;
@@ -62,9 +62,9 @@ private:
     bool background_ = false;
     std::vector<std::string> pending_;
     std::vector<std::pair<std::string, std::future<std::string>>> writing_;  // path, why it failed
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<WorldRenderer> drawer_;
+    sdl::SurfacePtr surface_;
+    sdl::RendererPtr renderer_;               // draws into surface_
+    std::unique_ptr<WorldRenderer> drawer_;  // its textures belong to renderer_
 };
 
 }  // namespace tr

@@ -62,28 +62,28 @@ bool isSoftwareGl(SDL_Renderer* r) {
     return false;
 }
 
-SDL_Renderer* softwareRenderer(SDL_Window* w) {
+sdl::RendererPtr softwareRenderer(SDL_Window* w) {
     // The window surface as X shared memory, not a GL texture behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    return sdl::RendererPtr(SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE));
 }
 
-SDL_Renderer* createRenderer(SDL_Window* w, const std::string& choice) {
+sdl::RendererPtr createRenderer(SDL_Window* w, const std::string& choice) {
     const bool software = choice == "software" || (choice != "accelerated" && !haveGpu());
     if (software) {
-        if (SDL_Renderer* r = softwareRenderer(w)) {
+        if (sdl::RendererPtr r = softwareRenderer(w)) {
             logLine("render: software renderer" + std::string(choice == "software" ? "" : " (no GPU found)"));
             return r;
         }
     }
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (r && choice == "auto" && isSoftwareGl(r)) {
-        SDL_DestroyRenderer(r);
-        r = nullptr;
+    sdl::RendererPtr r(SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (r && choice == "auto" && isSoftwareGl(r.get())) {
+        r.reset();
         logLine("render: software renderer (GL is drawn by the CPU here)");
     } else if (r) {
         SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(r, &info) == 0) logLine(std::string("render: accelerated renderer (") + info.name + ")");
+        if (SDL_GetRendererInfo(r.get(), &info) == 0)
+            logLine(std::string("render: accelerated renderer (") + info.name + ")");
         return r;
     }
     return softwareRenderer(w);
@@ -98,16 +98,22 @@ bool usableDesktop(int& w, int& h) {
 }  // namespace
 
 AppWindow::~AppWindow() {
-    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
-    if (initedPads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    drawer_.reset();
-    if (frame_) SDL_DestroyTexture(frame_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    release();
     if (gStartedVideo) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         gStartedVideo = false;
     }
+}
+
+void AppWindow::release() {
+    pads_.clear();
+    if (initedPads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    initedPads_ = false;
+    // Textures before their renderer, the renderer before its window.
+    drawer_.reset();
+    frame_.reset();
+    renderer_.reset();
+    window_.reset();
 }
 
 void AppWindow::defaultScreenSize(int& w, int& h) {
@@ -157,34 +163,35 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (windowW <= 0 || windowH <= 0) fitToDesktop(screenW, screenH, windowW, windowH);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    renderer_ = createRenderer(window_, rendererChoice_);
+    renderer_ = createRenderer(window_.get(), rendererChoice_);
     if (!renderer_) {
         if (error) *error = std::string("cannot draw into the window: ") + SDL_GetError();
+        release();
         return false;
     }
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    software_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     // The game always sees the device screen; the window scales it, letterboxed.
-    SDL_RenderSetLogicalSize(renderer_, screenW, screenH);
-    drawer_ = std::make_unique<WorldRenderer>(renderer_);
+    SDL_RenderSetLogicalSize(renderer_.get(), screenW, screenH);
+    drawer_ = std::make_unique<WorldRenderer>(renderer_.get());
     // Frames are drawn into a texture of the device's size that keeps its pixels, so a
     // frame redraws only what changed and a screenshot reads back what was drawn.
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screenW, screenH);
+    frame_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screenW, screenH));
     if (frame_) {
-        SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureBlendMode(frame_.get(), SDL_BLENDMODE_NONE);
         frameW_ = screenW, frameH_ = screenH;
     } else {
         logLine(std::string("render: no frame texture, every frame is drawn whole: ") + SDL_GetError());
     }
     drawer_->setTargetRetained(frame_ != nullptr);
     // Below this the board's cells are too small to hit.
-    SDL_SetWindowMinimumSize(window_, 270, 480);
+    SDL_SetWindowMinimumSize(window_.get(), 270, 480);
     // Gamepads are optional: without the subsystem the keyboard still plays.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) initedPads_ = true;
     return true;
@@ -192,16 +199,14 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
 
 void AppWindow::setIcon(const std::string& pngPath) {
     if (!window_) return;
-    SDL_Surface* icon = IMG_Load(pngPath.c_str());
-    if (!icon) return;
-    SDL_SetWindowIcon(window_, icon);
-    SDL_FreeSurface(icon);
+    sdl::SurfacePtr icon(IMG_Load(pngPath.c_str()));
+    if (icon) SDL_SetWindowIcon(window_.get(), icon.get());
 }
 
 void AppWindow::toggleFullscreen() {
     if (!window_) return;
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void AppWindow::setActive(bool minimised, bool focused) {
@@ -256,14 +261,12 @@ void AppWindow::handlePad(const SDL_Event& e) {
     };
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.emplace_back(pad);
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
-        std::erase_if(pads_, [&](SDL_GameController* pad) {
-            SDL_Joystick* j = SDL_GameControllerGetJoystick(pad);
-            if (!j || SDL_JoystickInstanceID(j) != e.cdevice.which) return false;
-            SDL_GameControllerClose(pad);
-            return true;
+        std::erase_if(pads_, [&](const sdl::PadPtr& pad) {
+            SDL_Joystick* j = SDL_GameControllerGetJoystick(pad.get());
+            return j && SDL_JoystickInstanceID(j) == e.cdevice.which;
         });
         break;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -296,7 +299,7 @@ void AppWindow::handlePad(const SDL_Event& e) {
     }
 }
 
-unsigned AppWindow::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+unsigned AppWindow::windowId() const { return window_ ? SDL_GetWindowID(window_.get()) : 0; }
 
 bool AppWindow::pumpEvents(World& world) {
     bool keepOpen = true;
@@ -384,7 +387,7 @@ bool AppWindow::drawIfNeeded(World& world) {
     bool draw = drawer_->needsDraw(world);
     if (!draw && !presentPending_) return false;
     if (draw) {
-        if (frame_) SDL_SetRenderTarget(renderer_, frame_);
+        if (frame_) SDL_SetRenderTarget(renderer_.get(), frame_.get());
         drawer_->draw(world);
         lastDrawFull_ = drawer_->lastStats().full;
     }
@@ -394,12 +397,12 @@ bool AppWindow::drawIfNeeded(World& world) {
 
 void AppWindow::present() {
     if (frame_) {
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_.get(), nullptr);
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+        SDL_RenderCopy(renderer_.get(), frame_.get(), nullptr, nullptr);
     }
-    SDL_RenderPresent(renderer_);
+    SDL_RenderPresent(renderer_.get());
     presentPending_ = false;
 }
 
@@ -410,15 +413,15 @@ bool AppWindow::readFrame(World& world, FramePixels& out) {
     if (!frame_) {
         // Without a frame texture the back buffer is gone after presenting: draw once more.
         drawer_->drawFull(world);
-        return tr::readFrame(renderer_, world.screenWidth(), world.screenHeight(), out);
+        return tr::readFrame(renderer_.get(), world.screenWidth(), world.screenHeight(), out);
     }
-    SDL_SetRenderTarget(renderer_, frame_);
+    SDL_SetRenderTarget(renderer_.get(), frame_.get());
     if (drawer_->needsDraw(world)) {
         drawer_->draw(world);
         presentPending_ = true;
     }
-    bool ok = tr::readFrame(renderer_, frameW_, frameH_, out);
-    SDL_SetRenderTarget(renderer_, nullptr);
+    bool ok = tr::readFrame(renderer_.get(), frameW_, frameH_, out);
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
     return ok;
 }
 

@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
-struct _SDL_GameController;
+#include "platform/sdl/SdlPtr.h"
+
 union SDL_Event;
 
 namespace tr {
@@ -58,7 +56,7 @@ public:
     double framePace(double step) const;
     bool software() const { return software_; }
 
-    SDL_Window* sdlWindow() const { return window_; }
+    SDL_Window* sdlWindow() const { return window_.get(); }
     unsigned windowId() const;
 
     // Keys of keyboard and gamepad play, by their script names (platform/Focus.h).
@@ -75,11 +73,13 @@ private:
     void handleKey(const SDL_Event& e, World& world);
     void handlePad(const SDL_Event& e);
     void setActive(bool minimised, bool focused);
+    // Everything SDL gave this window, dependents first; also what a failed open() leaves.
+    void release();
 
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<WorldRenderer> drawer_;
-    SDL_Texture* frame_ = nullptr;  // the drawn frame at the device's size
+    sdl::WindowPtr window_;
+    sdl::RendererPtr renderer_;
+    std::unique_ptr<WorldRenderer> drawer_;  // its textures belong to renderer_
+    sdl::TexturePtr frame_;                  // the drawn frame at the device's size
     int frameW_ = 0, frameH_ = 0;
     bool presentPending_ = false;
     bool software_ = false;
@@ -87,7 +87,7 @@ private:
     void present();
     bool mouseDown_ = false;
     bool initedPads_ = false;
-    std::vector<_SDL_GameController*> pads_;
+    std::vector<sdl::PadPtr> pads_;
     int stickX_ = 0, stickY_ = 0;  // the left stick's last direction, -1, 0 or 1
     bool minimised_ = false, focused_ = true;
     float pointerX_ = -1, pointerY_ = -1;  // the mouse, in device pixels
