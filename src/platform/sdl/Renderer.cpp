@@ -168,6 +168,17 @@ WorldRenderer::WorldRenderer(SDL_Renderer* renderer) : r_(renderer), id_(nextRen
 
 WorldRenderer::~WorldRenderer() { releaseTextures(); }
 
+void WorldRenderer::dropTextures() {
+    releaseTextures();
+    invalidate();
+}
+
+void WorldRenderer::setOutput(int w, int h, float scale) {
+    if (w == outW_ && h == outH_ && scale == scale_) return;
+    outW_ = w, outH_ = h, scale_ = scale;
+    invalidate();
+}
+
 void WorldRenderer::releaseTextures() {
     // The sprites outlive this renderer (the asset store holds them): only its own sizes go.
     for (auto& w : spriteHolders_)
@@ -246,6 +257,7 @@ WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, in
     }
     const bool first = std::none_of(st->sized.begin(), st->sized.end(), [&](auto& e) { return e.renderer == id_; });
     SDL_Texture* made = t.get();
+    ++texturesMade_;
     st->sized.push_back({id_, w, h, std::move(t), opaque, draws_, stamp_});
     if (first) {
         std::erase_if(spriteHolders_, [](auto& wp) { return wp.expired(); });
@@ -309,6 +321,7 @@ const WorldRenderer::TextTex* WorldRenderer::textTexture(const std::string& text
     tt.h = surf->h;
     if (!tt.tex) return nullptr;
     SDL_SetTextureBlendMode(tt.tex.get(), SDL_BLENDMODE_BLEND);
+    ++texturesMade_;
     tt.lastUsed = draws_;
     return &(texts_[key] = std::move(tt));
 }
@@ -394,7 +407,15 @@ void WorldRenderer::render(World& world, bool full) {
     if (world.frameCount() != stampFrame_ || stamp_ == 0) ++stamp_, stampFrame_ = world.frameCount();
     if (draws_ % 30 == 1) releaseUnusedSprites(world);
     buildDrawList(world, list_);
-    const int sw = world.screenWidth(), sh = world.screenHeight();
+    const int sw = outW_ > 0 ? outW_ : world.screenWidth(), sh = outH_ > 0 ? outH_ : world.screenHeight();
+    if (scale_ != 1) {
+        // Into output pixels before anything is placed, so pictures and texts are made at
+        // the size they are seen.
+        for (DrawCommand& d : list_.commands) {
+            d.rect = {d.rect.x * scale_, d.rect.y * scale_, d.rect.w * scale_, d.rect.h * scale_};
+            if (d.kind == DrawCommand::Label) d.size = std::max(1, static_cast<int>(std::lround(d.size * scale_)));
+        }
+    }
     placed_.clear();
     placed_.reserve(list_.commands.size());
     for (const DrawCommand& d : list_.commands) {

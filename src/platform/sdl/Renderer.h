@@ -4,8 +4,9 @@
 // Only what can be seen is drawn: nothing under the topmost opaque full-screen picture,
 // and, while the target keeps its pixels from frame to frame, only the rectangles that
 // changed since the last frame (see FrameDiff.h). Pictures are scaled once, when first
-// drawn at a size, to the pixels they cover, and copied 1:1 from then on. The renderer's output is taken to be the world's screen size
-// (set a logical size on a window renderer for that).
+// drawn at a size, to the pixels they cover, and copied 1:1 from then on. The output is
+// the world's screen size, or that scaled (setOutput: a window's real pixels), in which
+// case pictures and texts are made at the scaled size, not magnified afterwards.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,12 @@ public:
     void invalidate() { haveLast_ = false, targetKept_ = false; }
     // False when the target does not keep its pixels between frames: every draw is whole.
     void setTargetRetained(bool kept) { retained_ = kept; }
+    // Draws the world at `scale` output pixels per screen pixel into w x h (0 x 0 at scale
+    // 1: the world's screen size).
+    void setOutput(int w, int h, float scale);
+    // Forgets every texture it made (the device that held them was reset): each is made
+    // again from its source when next drawn, and the next draw is whole.
+    void dropTextures();
 
     SDL_Renderer* sdl() const { return r_; }
     // Text textures currently cached (tests of the cache).
@@ -73,6 +80,8 @@ public:
         int drawn = 0;         // draw calls made
     };
     const Stats& lastStats() const { return stats_; }
+    // Textures made so far, pictures and texts (tests of what a reset makes again).
+    long long texturesMade() const { return texturesMade_; }
 
 private:
     struct TextKey {
@@ -133,6 +142,9 @@ private:
     bool haveLast_ = false;
     bool retained_ = true;
     bool targetKept_ = false;  // the target holds the frame lastFrame_ describes
+    int outW_ = 0, outH_ = 0;
+    float scale_ = 1;
+    long long texturesMade_ = 0;
     FrameDiff lastFrame_;
     Stats stats_;
 };
