@@ -91,6 +91,25 @@ else
   echo "no service server given: only the first frame is checked"
 fi
 
+# Full screen and back (F11 twice): the window gets its size back and shows the whole game
+# again, as before (with no window manager the full-screen frame used to stay, cut off).
+winshot() { import -window "$wid" "$work/$1.png" 2>/dev/null || fail "cannot take a screenshot of the window"; }
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+winshot windowed
+before="${WIDTH}x${HEIGHT}"
+xdotool key F11
+sleep 1
+xdotool key F11
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "${WIDTH}x${HEIGHT}" = "$before" ] || fail "after F11 twice the window is ${WIDTH}x${HEIGHT}, was $before"
+winshot windowed_again
+diff=$(compare -metric AE -fuzz 5% "$work/windowed.png" "$work/windowed_again.png" null: 2>&1 | sed 's/ .*//')
+area=$((WIDTH * HEIGHT))
+[ "${diff:-$area}" -lt $((area / 50)) ] 2>/dev/null ||
+  fail "after F11 twice the window does not show the whole game as before ($diff of $area pixels differ)"
+echo "F11 twice: the window is $before again and shows the same frame ($diff pixels differ)"
+
 # The back key quits on Android; the program must end by itself, cleanly.
 xdotool key --window "$wid" Escape
 for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done

@@ -175,6 +175,9 @@ void WorldRenderer::dropTextures() {
 
 void WorldRenderer::setOutput(int w, int h, float scale) {
     if (w == outW_ && h == outH_ && scale == scale_) return;
+    // At another scale every picture and text is wanted at another size: made afresh at
+    // once, not first drawn from the old sizes.
+    if (scale != scale_) releaseTextures();
     outW_ = w, outH_ = h, scale_ = scale;
     invalidate();
 }

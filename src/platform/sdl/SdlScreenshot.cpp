@@ -66,13 +66,19 @@ bool SdlScreenshooter::grab(FramePixels& out) {
 namespace {
 
 // The PNG written aside and renamed; "" on success, else why not (nothing left behind).
-// Logs nothing: it also runs on the writer thread.
-std::string writePngFile(const FramePixels& px, const std::string& path) {
+// A picture of another size than w x h (a window's frame at its own pixel size) is scaled
+// to it first. Logs nothing: it also runs on the writer thread.
+std::string writePngFile(const FramePixels& px, const std::string& path, int w = 0, int h = 0) {
     if (px.argb.size() != static_cast<size_t>(px.width) * px.height || px.width <= 0) return "no picture";
     if (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) makeDirs(path.substr(0, slash));
     sdl::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(px.argb.data()), px.width,
                                                             px.height, 32, px.width * 4, SDL_PIXELFORMAT_ARGB8888));
     if (!surf) return SDL_GetError();
+    if (w > 0 && h > 0 && (w != px.width || h != px.height)) {
+        sdl::SurfacePtr sized(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!sized || SDL_SoftStretchLinear(surf.get(), nullptr, sized.get(), nullptr) != 0) return SDL_GetError();
+        surf = std::move(sized);
+    }
     const std::string temp = path + ".part";
     std::string why;
     if (IMG_SavePNG(surf.get(), temp.c_str()) != 0) why = IMG_GetError();
@@ -84,8 +90,8 @@ std::string writePngFile(const FramePixels& px, const std::string& path) {
 
 }  // namespace
 
-bool SdlScreenshooter::writePng(const FramePixels& px, const std::string& path) {
-    std::string why = writePngFile(px, path);
+bool SdlScreenshooter::writePng(const FramePixels& px, const std::string& path, int w, int h) {
+    std::string why = writePngFile(px, path, w, h);
     if (!why.empty()) logLine("screenshot: cannot write " + path + ": " + why);
     return why.empty();
 }
@@ -112,14 +118,16 @@ void SdlScreenshooter::frameDrawn() {
     auto paths = std::move(pending_);
     pending_.clear();
     auto px = std::make_shared<FramePixels>();
+    const int w = world_.screenWidth(), h = world_.screenHeight();
     if (!grab(*px)) {
         for (auto& p : paths) logLine("screenshot: no frame for " + p);
         return;
     }
     for (auto& path : paths) {
         if (background_) {
-            writing_.emplace_back(path, std::async(std::launch::async, [px, path] { return writePngFile(*px, path); }));
-        } else if (writePng(*px, path)) {
+            writing_.emplace_back(path,
+                                  std::async(std::launch::async, [px, path, w, h] { return writePngFile(*px, path, w, h); }));
+        } else if (writePng(*px, path, w, h)) {
             written.push_back(path);
         }
     }
@@ -127,7 +135,7 @@ void SdlScreenshooter::frameDrawn() {
 
 bool SdlScreenshooter::saveFrame(const std::string& path) {
     FramePixels px;
-    if (!grab(px) || !writePng(px, path)) return false;
+    if (!grab(px) || !writePng(px, path, world_.screenWidth(), world_.screenHeight())) return false;
     written.push_back(path);
     return true;
 }

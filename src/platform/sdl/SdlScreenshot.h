@@ -1,6 +1,7 @@
 // Screenshots as PNG files. A capture is taken from the frame once it is drawn (as the
-// player saw it): the window's own frame when there is one, else a frame drawn here by a
-// software renderer at the device's screen size. The file is encoded and written off the
+// player saw it): the window's own frame when there is one (scaled to the device's screen
+// size where the window draws at another), else a frame drawn here by a software renderer
+// at the device's screen size. The file is encoded and written off the
 // main thread when asked to (the window), so the game never waits for it; either way it
 // is written to a temporary file beside it and renamed, so a reader never sees half a
 // picture.
@@ -43,9 +44,10 @@ public:
     void setWriteInBackground(bool on) { background_ = on; }
     // Waits until every capture asked for so far is on disk.
     void finishWrites();
-    // Writes the pixels as a PNG to path: to a temporary file beside it, renamed over it
-    // when complete; on any failure nothing is left behind and the reason is logged.
-    static bool writePng(const FramePixels& pixels, const std::string& path);
+    // Writes the pixels as a PNG to path (scaled to w x h when given and different): to a
+    // temporary file beside it, renamed over it when complete; on any failure nothing is
+    // left behind and the reason is logged.
+    static bool writePng(const FramePixels& pixels, const std::string& path, int w = 0, int h = 0);
 
     // Every file written, in order (tests).
     std::vector<std::string> written;

@@ -176,20 +176,13 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
         return false;
     }
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    // The game always sees the device screen; the window scales it, letterboxed.
-    SDL_RenderSetLogicalSize(renderer_.get(), screenW, screenH);
-    drawer_ = std::make_unique<WorldRenderer>(renderer_.get());
-    // Frames are drawn into a texture of the device's size that keeps its pixels, so a
-    // frame redraws only what changed and a screenshot reads back what was drawn.
-    frame_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screenW, screenH));
-    if (frame_) {
-        SDL_SetTextureBlendMode(frame_.get(), SDL_BLENDMODE_NONE);
-        frameW_ = screenW, frameH_ = screenH;
-    } else {
-        logLine(std::string("render: no frame texture, every frame is drawn whole: ") + SDL_GetError());
+    if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
     }
-    drawer_->setTargetRetained(frame_ != nullptr);
+    screenW_ = screenW, screenH_ = screenH;
+    drawer_ = std::make_unique<WorldRenderer>(renderer_.get());
+    layoutView(true);
     // Below this the board's cells are too small to hit.
     SDL_SetWindowMinimumSize(window_.get(), 270, 480);
     // Gamepads are optional: without the subsystem the keyboard still plays.
@@ -203,10 +196,63 @@ void AppWindow::setIcon(const std::string& pngPath) {
     if (icon) SDL_SetWindowIcon(window_.get(), icon.get());
 }
 
+void AppWindow::layoutView(bool remake) {
+    if (!renderer_ || !drawer_ || screenW_ <= 0 || screenH_ <= 0) return;
+    int ow = 0, oh = 0;
+    // Minimised windows may have no pixels: the frame stays as it is until they come back.
+    if (SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+    float scale = std::min(static_cast<float>(ow) / screenW_, static_cast<float>(oh) / screenH_);
+    if (maxTexture_ > 0)
+        scale = std::min({scale, static_cast<float>(maxTexture_) / screenW_, static_cast<float>(maxTexture_) / screenH_});
+    const int fw = std::clamp(static_cast<int>(std::lround(screenW_ * scale)), 1, ow);
+    const int fh = std::clamp(static_cast<int>(std::lround(screenH_ * scale)), 1, oh);
+    viewX_ = (ow - fw) / 2, viewY_ = (oh - fh) / 2;
+    presentPending_ = true;
+    if (!remake && fw == frameW_ && fh == frameH_) return;
+    frameW_ = fw, frameH_ = fh;
+    // Frames are drawn into a texture that keeps its pixels, so a frame redraws only what
+    // changed and a screenshot reads back what was drawn.
+    frame_.reset();
+    frame_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fw, fh));
+    if (frame_) {
+        SDL_SetTextureBlendMode(frame_.get(), SDL_BLENDMODE_NONE);
+    } else if (!frameMissingLogged_) {
+        frameMissingLogged_ = true;
+        logLine(std::string("render: no frame texture, every frame is drawn whole: ") + SDL_GetError());
+    }
+    drawer_->setTargetRetained(frame_ != nullptr);
+    // Exactly 1 when the window shows the device's pixels one to one.
+    drawer_->setOutput(fw, fh, fw == screenW_ ? 1.0f : static_cast<float>(fw) / screenW_);
+    drawer_->invalidate();
+}
+
+void AppWindow::toDevice(int x, int y, float& dx, float& dy) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    // Window coordinates are points; the output has more pixels on a HiDPI screen.
+    const float px = ww > 0 ? x * static_cast<float>(ow) / ww : x, py = wh > 0 ? y * static_cast<float>(oh) / wh : y;
+    dx = frameW_ > 0 ? (px - viewX_) * screenW_ / frameW_ : px;
+    dy = frameH_ > 0 ? (py - viewY_) * screenH_ / frameH_ : py;
+}
+
 void AppWindow::toggleFullscreen() {
     if (!window_) return;
-    const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* w = window_.get();
+    if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        SDL_GetWindowPosition(w, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(w, &windowedW_, &windowedH_);
+        SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(w, 0);
+        // Without a window manager to restore it, the window (and SDL's idea of its size)
+        // would keep the full-screen size: put back the one it had.
+        if (windowedW_ > 0 && windowedH_ > 0) {
+            SDL_SetWindowSize(w, windowedW_, windowedH_);
+            SDL_SetWindowPosition(w, windowedX_, windowedY_);
+        }
+    }
+    layoutView(false);
 }
 
 void AppWindow::setActive(bool minimised, bool focused) {
@@ -317,37 +363,49 @@ bool AppWindow::pumpEvents(World& world) {
             case SDL_WINDOWEVENT_MAXIMIZED: setActive(false, focused_); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: setActive(minimised_, false); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: setActive(minimised_, true); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED: layoutView(false); break;
             default: break;
             }
             // The frame is kept in its texture; the window only needs it shown again.
             presentPending_ = true;
             if (!frame_ && drawer_) drawer_->invalidate();
             break;
+        // The frame texture's pixels are gone: draw it whole again.
         case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
             if (drawer_) drawer_->invalidate();
+            presentPending_ = true;
+            break;
+        // Every texture is gone: each is made again from its picture or text as it is next
+        // drawn, the frame texture at once.
+        case SDL_RENDER_DEVICE_RESET:
+            if (drawer_) drawer_->dropTextures();
+            layoutView(true);
             break;
         // A phone may end a backgrounded app without a word: what is stored goes out now.
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_TERMINATING:
             if (PrefStore* p = services().prefs) p->save();
             break;
-        // The renderer has already mapped these into the logical (device) pixels.
         case SDL_MOUSEBUTTONDOWN:
             if (onPointer) onPointer();
             if (e.button.button == SDL_BUTTON_LEFT) {
                 mouseDown_ = true;
-                world.queuePress(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                float x, y;
+                toDevice(e.button.x, e.button.y, x, y);
+                world.queuePress(x, y);
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                 mouseDown_ = false;
-                world.queueRelease(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                float x, y;
+                toDevice(e.button.x, e.button.y, x, y);
+                world.queueRelease(x, y);
             }
             break;
         case SDL_MOUSEMOTION:
-            pointerX_ = static_cast<float>(e.motion.x), pointerY_ = static_cast<float>(e.motion.y);
+            toDevice(e.motion.x, e.motion.y, pointerX_, pointerY_);
             if (mouseDown_) routePointerMove(pointerX_, pointerY_);  // a web page follows a drag
             break;
         case SDL_MOUSEWHEEL: {
@@ -386,22 +444,35 @@ bool AppWindow::drawIfNeeded(World& world) {
     if (!drawer_) return false;
     bool draw = drawer_->needsDraw(world);
     if (!draw && !presentPending_) return false;
-    if (draw) {
-        if (frame_) SDL_SetRenderTarget(renderer_.get(), frame_.get());
-        drawer_->draw(world);
-        lastDrawFull_ = drawer_->lastStats().full;
+    if (frame_) {
+        if (draw) {
+            SDL_SetRenderTarget(renderer_.get(), frame_.get());
+            drawer_->draw(world);
+            lastDrawFull_ = drawer_->lastStats().full;
+        }
+        present();
+        return draw;
     }
-    present();
+    // No frame texture: straight into the window, whole every time (the back buffer is
+    // not kept after presenting).
+    SDL_RenderSetViewport(renderer_.get(), nullptr);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    const SDL_Rect view{viewX_, viewY_, frameW_, frameH_};
+    SDL_RenderSetViewport(renderer_.get(), &view);
+    drawer_->drawFull(world);
+    lastDrawFull_ = true;
+    SDL_RenderPresent(renderer_.get());
+    presentPending_ = false;
     return draw;
 }
 
 void AppWindow::present() {
-    if (frame_) {
-        SDL_SetRenderTarget(renderer_.get(), nullptr);
-        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-        SDL_RenderClear(renderer_.get());
-        SDL_RenderCopy(renderer_.get(), frame_.get(), nullptr, nullptr);
-    }
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    const SDL_Rect view{viewX_, viewY_, frameW_, frameH_};
+    SDL_RenderCopy(renderer_.get(), frame_.get(), nullptr, &view);
     SDL_RenderPresent(renderer_.get());
     presentPending_ = false;
 }
@@ -412,8 +483,11 @@ bool AppWindow::readFrame(World& world, FramePixels& out) {
     if (!drawer_) return false;
     if (!frame_) {
         // Without a frame texture the back buffer is gone after presenting: draw once more.
+        const SDL_Rect view{viewX_, viewY_, frameW_, frameH_};
+        SDL_RenderSetViewport(renderer_.get(), &view);
         drawer_->drawFull(world);
-        return tr::readFrame(renderer_.get(), world.screenWidth(), world.screenHeight(), out);
+        presentPending_ = true;
+        return tr::readFrame(renderer_.get(), frameW_, frameH_, out);
     }
     SDL_SetRenderTarget(renderer_.get(), frame_.get());
     if (drawer_->needsDraw(world)) {

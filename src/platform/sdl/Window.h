@@ -1,7 +1,8 @@
-// The desktop window: a resizable portrait window whose renderer keeps the device's
-// screen size as its logical size, so the game sees the same pixels at any window size.
-// The mouse is a touch, Escape is the back key, the close button asks to quit; the
-// keyboard and a gamepad play through onKey.
+// The desktop window: a resizable portrait window showing the device's screen as large
+// as it fits, letterboxed. The game always sees the device's pixels; the frame is drawn at
+// the window's real pixel size (HiDPI included), so pictures and texts are made as sharp
+// as the window shows them. The mouse is a touch, Escape is the back key, the close button
+// asks to quit; the keyboard and a gamepad play through onKey.
 #pragma once
 
 #include <functional>
@@ -47,8 +48,12 @@ public:
     // Draws when something visible changed and presents (also when the window needs it
     // shown again); true when it drew.
     bool drawIfNeeded(World& world);
-    // The frame as drawn (brought up to date first if the world changed since).
+    // The frame as drawn (brought up to date first if the world changed since), at the
+    // frame's size.
     bool readFrame(World& world, FramePixels& out);
+    // The drawn frame's size in the window's pixels.
+    int frameWidth() const { return frameW_; }
+    int frameHeight() const { return frameH_; }
     WorldRenderer* drawer() const { return drawer_.get(); }
     // The shortest time between frames while something moves: a step, but two while the
     // CPU draws the whole screen every frame (a full-screen fade in software), which
@@ -73,14 +78,24 @@ private:
     void handleKey(const SDL_Event& e, World& world);
     void handlePad(const SDL_Event& e);
     void setActive(bool minimised, bool focused);
+    // Fits the device screen into the window's output pixels: the frame's size and place,
+    // a new frame texture when its size changed (or `remake`: the old one is lost).
+    void layoutView(bool remake);
+    // A window position (SDL's window coordinates) in device pixels.
+    void toDevice(int x, int y, float& dx, float& dy) const;
     // Everything SDL gave this window, dependents first; also what a failed open() leaves.
     void release();
 
     sdl::WindowPtr window_;
     sdl::RendererPtr renderer_;
     std::unique_ptr<WorldRenderer> drawer_;  // its textures belong to renderer_
-    sdl::TexturePtr frame_;                  // the drawn frame at the device's size
+    sdl::TexturePtr frame_;                  // the drawn frame, frameW_ x frameH_
+    int screenW_ = 0, screenH_ = 0;          // the device's screen
     int frameW_ = 0, frameH_ = 0;
+    int viewX_ = 0, viewY_ = 0;              // where the frame sits in the output
+    int maxTexture_ = 0;                     // the renderer's largest texture side (0: any)
+    bool frameMissingLogged_ = false;
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // before full screen
     bool presentPending_ = false;
     bool software_ = false;
     bool lastDrawFull_ = false;
