@@ -198,15 +198,19 @@ void AppWindow::setIcon(const std::string& pngPath) {
 
 void AppWindow::layoutView(bool remake) {
     if (!renderer_ || !drawer_ || screenW_ <= 0 || screenH_ <= 0) return;
-    int ow = 0, oh = 0;
-    // Minimised windows may have no pixels: the frame stays as it is until they come back.
-    if (SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
-    float scale = std::min(static_cast<float>(ow) / screenW_, static_cast<float>(oh) / screenH_);
-    if (maxTexture_ > 0)
-        scale = std::min({scale, static_cast<float>(maxTexture_) / screenW_, static_cast<float>(maxTexture_) / screenH_});
-    const int fw = std::clamp(static_cast<int>(std::lround(screenW_ * scale)), 1, ow);
-    const int fh = std::clamp(static_cast<int>(std::lround(screenH_ * scale)), 1, oh);
-    viewX_ = (ow - fw) / 2, viewY_ = (oh - fh) / 2;
+    int ow = 0, oh = 0, fw = frameW_, fh = frameH_;
+    if (SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh) == 0 && ow > 0 && oh > 0) {
+        float scale = std::min(static_cast<float>(ow) / screenW_, static_cast<float>(oh) / screenH_);
+        if (maxTexture_ > 0)
+            scale = std::min({scale, static_cast<float>(maxTexture_) / screenW_, static_cast<float>(maxTexture_) / screenH_});
+        fw = std::clamp(static_cast<int>(std::lround(screenW_ * scale)), 1, ow);
+        fh = std::clamp(static_cast<int>(std::lround(screenH_ * scale)), 1, oh);
+        viewX_ = (ow - fw) / 2, viewY_ = (oh - fh) / 2;
+    } else if (!remake || fw <= 0) {
+        // A minimised window may have no pixels: the frame stays as it is until it is back
+        // (and a lost one is made again at its old size).
+        return;
+    }
     presentPending_ = true;
     if (!remake && fw == frameW_ && fh == frameH_) return;
     frameW_ = fw, frameH_ = fh;
