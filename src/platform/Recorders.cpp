@@ -1,6 +1,9 @@
 #include "platform/Recorders.h"
 
 #include "platform/Log.h"
+#include "platform/Notice.h"
+#include "platform/Services.h"
+#include "platform/World.h"
 
 namespace tr {
 
@@ -12,6 +15,21 @@ void RecordingUrlOpener::open(const std::string& address) {
 void RecordingShareSheet::share(const std::string& message, const std::string& link, const std::string& imagePath) {
     appendBounded(shared, Item{message, link, imagePath});
     logLine("share: " + message + " | " + link + " | " + imagePath);
+}
+
+std::string RecordingShareSheet::clipboardText(const std::string& message, const std::string& link) {
+    if (link.empty()) return message;
+    if (message.empty()) return link;
+    return message + "\n" + link;
+}
+
+std::string RecordingShareSheet::noticeText(const std::string& language) {
+    if (language.rfind("ja", 0) == 0) return "文章とリンクをクリップボードにコピーしました";
+    return "The message and link are copied to the clipboard";
+}
+
+void RecordingShareSheet::showCopiedNotice() {
+    if (World* w = World::current()) showNotice(*w, noticeText(services().device.language));
 }
 
 void RecordingAnalytics::startVisit(const std::string& appName, const std::string& version) {

@@ -36,6 +36,15 @@ class RecordingShareSheet : public ShareSheet {
 public:
     void share(const std::string& message, const std::string& link, const std::string& imagePath) override;
     std::vector<Item> shared;
+
+    // Where there is no share sheet (the desktop, a browser without Web Share) the message
+    // and link go to the clipboard, and a notice on the screen says so.
+    // What lands on the clipboard.
+    static std::string clipboardText(const std::string& message, const std::string& link);
+    // The notice's text in the device's language.
+    static std::string noticeText(const std::string& language);
+    // Shows that notice over the current world, if there is one.
+    static void showCopiedNotice();
 };
 
 // Records the name of every capture; writes nothing.

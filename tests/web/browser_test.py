@@ -10,7 +10,7 @@
     sound is off;
   - the result's share: Web Share gets the text and link the native build shares (and the
     result's screenshot as a file); without Web Share they are copied to the clipboard as
-    the desktop copies them, and a notice shows;
+    the desktop copies them, and the game shows the desktop's notice;
   - a reload keeps the progress, and the analytics events the game keeps in the page's
     storage, one visit more;
   - a second tab does not run the game on the same storage;
@@ -69,6 +69,14 @@ PAGE_PROBES = r"""
   window.probes = {
     shares, copies,
     noWebShare() { delete Navigator.prototype.share; delete Navigator.prototype.canShare; },
+    // Whether the game shows an object named so from now on: the page looks every 10 ms,
+    // as a short notice can come and go between two of the test's looks.
+    seen: {},
+    watchFor(name) {
+      this.seen[name] = false;
+      const t = setInterval(() => { if (Host.active(name)) { this.seen[name] = true; clearInterval(t); } }, 10);
+      setTimeout(() => clearInterval(t), 60000);
+    },
     contexts: () => contexts.length,
     started: () => sources.filter((r) => r.started).length,
     running: () => contexts.length > 0 && contexts.every((c) => c.state === "running"),
@@ -116,13 +124,13 @@ def share_checks(page, g, work, tag, web_share):
         check(len(s["files"]) == 1 and s["files"][0]["name"] == "screenshotR.png" and
               s["files"][0]["type"] == "image/png" and s["files"][0]["head"][:4] == [0x89, 0x50, 0x4E, 0x47],
               "the result's screenshot is not shared as a PNG file: %r" % s["files"])
-        check(not page.eval("probes.copies.length"), "copied to the clipboard as well as shared")
+        check(not page.eval("probes.copies.length") and not page.eval("probes.seen.ScreenNotice"),
+              "copied to the clipboard as well as shared")
     else:
         copies = page.eval("probes.copies")
         check(copies == [clipboard], "copied %r; the desktop copies %r" % (copies, clipboard))
-        page.wait_for("(() => { const n = document.getElementById('notice');"
-                      " return !n.hidden && n.textContent.includes(%s) })()" % json.dumps(message), 5,
-                      what="the notice of the copy")
+        # The game's own notice, as the desktop shows it (its text is the desktop's, tested there).
+        check(page.eval("probes.seen.ScreenNotice"), "no notice of the copy on the game's screen")
 
 
 def analytics_of(page):
@@ -205,6 +213,7 @@ def main():
             web_share = strength == 0  # the second game's browser has no Web Share
             if not web_share:
                 page.eval("probes.noWebShare()")
+            page.eval("probes.watchFor('ScreenNotice')")
             g.tap("ShareBtn")
             g.wait(1.5)
             web = g.stored()

@@ -13,7 +13,7 @@ const Host = (() => {
     exports: null, wasi: null, vfs: null, ended: false, booted: false, lines: [], frames: 0,
     firstFrameMs: null, images: new Map(), pendingImages: 0, partialFrames: 0, partialAt: -1,
     texts: new Map(), textIds: new Map(), nextText: 1,
-    webviews: new Map(), nextWebview: 1, shots: new Map(), notices: [],
+    webviews: new Map(), nextWebview: 1, shots: new Map(),
     // Milliseconds spent in the game's frames, and the part of them spent drawing.
     cpu: { frame: 0, draw: 0 },
     sleeps: 0,  // times the loop slept (nothing due)
@@ -396,19 +396,13 @@ const Host = (() => {
       } catch (e) {
         if (e && e.name === "AbortError") return;  // the player closed the sheet
       }
-      try { await navigator.clipboard.writeText(text); notice("Copied to the clipboard: " + text); }
-      catch (e) { notice("Share: " + text); }
+      let copied = false;
+      try { await navigator.clipboard.writeText(text); copied = true; }
+      catch (e) { console.warn("clipboard: " + e); }
+      // The game says so on its screen, in its language, as on the desktop.
+      if (state.exports && !state.ended) wake(), state.exports.tr_web_share_copied(copied ? 1 : 0);
     },
   };
-
-  function notice(text) {
-    const el = document.getElementById("notice");
-    el.textContent = text;
-    el.hidden = false;
-    state.notices.push(text);
-    clearTimeout(notice.timer);
-    notice.timer = setTimeout(() => { el.hidden = true; }, 4000);
-  }
 
   // --- web views: iframes over the panel's rectangle (canvas pixels) -----------------
   const WebViews = {

@@ -5,9 +5,6 @@
 #include <cctype>
 
 #include "platform/Log.h"
-#include "platform/Notice.h"
-#include "platform/Services.h"
-#include "platform/World.h"
 
 namespace tr {
 namespace {
@@ -64,24 +61,13 @@ void DesktopUrlOpener::open(const std::string& address) {
     if (!launcher_(address, error)) logLine("open failed: " + error);
 }
 
-std::string DesktopShareSheet::clipboardText(const std::string& message, const std::string& link) {
-    if (link.empty()) return message;
-    if (message.empty()) return link;
-    return message + "\n" + link;
-}
-
 void DesktopShareSheet::share(const std::string& message, const std::string& link, const std::string& imagePath) {
     RecordingShareSheet::share(message, link, imagePath);
     if (useClipboard_ && SDL_SetClipboardText(clipboardText(message, link).c_str()) != 0) {
         logLine(std::string("clipboard unavailable: ") + SDL_GetError());
         return;
     }
-    if (World* w = World::current()) showNotice(*w, noticeText(services().device.language));
-}
-
-std::string DesktopShareSheet::noticeText(const std::string& language) {
-    if (language.rfind("ja", 0) == 0) return "文章とリンクをクリップボードにコピーしました";
-    return "The message and link are copied to the clipboard";
+    showCopiedNotice();
 }
 
 }  // namespace tr

@@ -34,10 +34,6 @@ class DesktopShareSheet : public RecordingShareSheet {
 public:
     explicit DesktopShareSheet(bool useClipboard = true) : useClipboard_(useClipboard) {}
     void share(const std::string& message, const std::string& link, const std::string& imagePath) override;
-    // What lands on the clipboard.
-    static std::string clipboardText(const std::string& message, const std::string& link);
-    // The notice's text in the device's language.
-    static std::string noticeText(const std::string& language);
 
 private:
     bool useClipboard_;

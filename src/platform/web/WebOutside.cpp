@@ -52,6 +52,13 @@ void WebShareSheet::share(const std::string& message, const std::string& link, c
     tr_share(message.data(), message.size(), link.data(), link.size(), imagePath.data(), imagePath.size());
 }
 
+// The host copied the message and link to the clipboard (ok) or could not: the browser has
+// no Web Share.
+extern "C" __attribute__((export_name("tr_web_share_copied"))) void tr_web_share_copied(int ok) {
+    if (ok) RecordingShareSheet::showCopiedNotice();
+    else logLine("clipboard unavailable");
+}
+
 std::unique_ptr<WebView> WebViewFactoryWeb::create() {
     return std::make_unique<WebFrameView>();
 }

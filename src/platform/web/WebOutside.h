@@ -1,6 +1,6 @@
 // The browser's outside-the-app calls: addresses open in a new tab, the share sheet is the
 // Web Share API (with the screenshot where the browser takes files; elsewhere the text and
-// link are copied and a notice shows), web views are iframes over the panel, screenshots
+// link are copied and the desktop's notice shows), web views are iframes over the panel, screenshots
 // are the canvas as PNG.
 #pragma once
 
