@@ -43,6 +43,10 @@ def main():
     try:
         p = devtools.Page(b)
         origin = "{0.scheme}://{0.netloc}".format(urllib.parse.urlparse(a.url))
+        # The share copies to the (headless browser's own) clipboard and the game says so, as
+        # the desktop pictures show; unpermitted, the copy fails and no notice shows.
+        b.send("Browser.grantPermissions", {"origin": origin,
+                                            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
         if a.prefs:
             with open(a.prefs) as f:
                 prefs = f.read()
