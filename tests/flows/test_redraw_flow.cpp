@@ -11,6 +11,7 @@
 #include "platform/Render.h"
 #include "platform/World.h"
 #include "platform/sdl/Renderer.h"
+#include "platform/sdl/SdlPtr.h"
 #include "support/AppHarness.h"
 #include "support/HealthyService.h"
 
@@ -20,32 +21,25 @@ namespace {
 class TwoWayDrawing {
 public:
     TwoWayDrawing(World& world, int w, int h) : world_(world), w_(w), h_(h) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        sdl_ = SDL_CreateSoftwareRenderer(surface_);
-        changed_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        whole_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        renderer_ = std::make_unique<WorldRenderer>(sdl_);
-    }
-    ~TwoWayDrawing() {
-        renderer_.reset();
-        SDL_DestroyTexture(changed_);
-        SDL_DestroyTexture(whole_);
-        SDL_DestroyRenderer(sdl_);
-        SDL_FreeSurface(surface_);
+        surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+        sdl_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
+        changed_.reset(SDL_CreateTexture(sdl_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+        whole_.reset(SDL_CreateTexture(sdl_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+        renderer_ = std::make_unique<WorldRenderer>(sdl_.get());
     }
     bool ready() const { return changed_ && whole_; }
 
     // After each frame: draw what changed into one target, everything into the other.
     void afterFrame() {
         if (!renderer_->needsDraw(world_)) return;
-        SDL_SetRenderTarget(sdl_, changed_);
+        SDL_SetRenderTarget(sdl_.get(), changed_.get());
         renderer_->draw(world_);
         const auto stats = renderer_->lastStats();
         FramePixels a, b;
-        readFrame(sdl_, w_, h_, a);
-        SDL_SetRenderTarget(sdl_, whole_);
+        readFrame(sdl_.get(), w_, h_, a);
+        SDL_SetRenderTarget(sdl_.get(), whole_.get());
         renderer_->drawFull(world_);
-        readFrame(sdl_, w_, h_, b);
+        readFrame(sdl_.get(), w_, h_, b);
         ++frames;
         if (!stats.full) ++partial;
         minVisible = std::min(minVisible, stats.visible);
@@ -64,10 +58,10 @@ public:
 private:
     World& world_;
     int w_, h_;
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* sdl_ = nullptr;
-    SDL_Texture* changed_ = nullptr;
-    SDL_Texture* whole_ = nullptr;
+    // Declared in the order they depend on each other, so they go in reverse.
+    sdl::SurfacePtr surface_;
+    sdl::RendererPtr sdl_;
+    sdl::TexturePtr changed_, whole_;
     std::unique_ptr<WorldRenderer> renderer_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/PointerRegion.h"
 #include "platform/Ui.h"
 #include "platform/sdl/HtmlWebView.h"
+#include "platform/sdl/SdlPtr.h"
 #include "server/Embedded.h"
 #include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
@@ -84,10 +85,9 @@ TEST_F(WebViewFlow, ThePrivacyPageFromTheTitleIsDrawnInThePanel) {
         // The screenshot shows it: dark text and the heading's green rule.
         const std::string shot = dir.str() + "/privacy-" + c.lang + ".png";
         ASSERT_TRUE(h.shot(shot));
-        SDL_Surface* s = IMG_Load(shot.c_str());
+        sdl::SurfacePtr s(IMG_Load(shot.c_str()));
         ASSERT_NE(s, nullptr);
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(s);
+        sdl::SurfacePtr argb(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0));
         ASSERT_NE(argb, nullptr);
         int dark = 0, green = 0;
         const int y0 = static_cast<int>(hr.y), y1 = std::min(argb->h, static_cast<int>(hr.y + hr.h * 2));
@@ -98,7 +98,6 @@ TEST_F(WebViewFlow, ThePrivacyPageFromTheTitleIsDrawnInThePanel) {
                 dark += r + g + b < 200;
                 green += g > r + 40 && g > b + 30;
             }
-        SDL_FreeSurface(argb);
         EXPECT_GT(dark, 200) << "the heading's text";
         EXPECT_GT(green, 200) << "the heading's rule";
 

@@ -14,6 +14,7 @@
 #include "platform/Ui.h"
 #include "platform/World.h"
 #include "platform/sdl/Renderer.h"
+#include "platform/sdl/SdlPtr.h"
 #include "platform/sdl/SdlScreenshot.h"
 #include "support/AppHarness.h"
 
@@ -30,14 +31,8 @@ struct Rgb {
 class Picture {
 public:
     explicit Picture(const std::string& file) {
-        SDL_Surface* raw = IMG_Load(file.c_str());
-        if (raw) {
-            s_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-            SDL_FreeSurface(raw);
-        }
-    }
-    ~Picture() {
-        if (s_) SDL_FreeSurface(s_);
+        sdl::SurfacePtr raw(IMG_Load(file.c_str()));
+        if (raw) s_.reset(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
     }
     bool ok() const { return s_ != nullptr; }
     int w() const { return s_->w; }
@@ -48,7 +43,7 @@ public:
     }
 
 private:
-    SDL_Surface* s_ = nullptr;
+    sdl::SurfacePtr s_;
 };
 
 ::testing::AssertionResult near(Rgb got, Rgb want, int tol = 3) {
@@ -61,12 +56,11 @@ private:
 // Left half red, right half blue: shows mirroring.
 void writeSplitSprite(const std::string& file) {
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGBA32);
+    sdl::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGBA32));
     SDL_Rect left{0, 0, 100, 200}, right{100, 0, 100, 200};
-    SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-    SDL_FillRect(s, &right, SDL_MapRGBA(s->format, 0, 0, 255, 255));
-    IMG_SavePNG(s, file.c_str());
-    SDL_FreeSurface(s);
+    SDL_FillRect(s.get(), &left, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    SDL_FillRect(s.get(), &right, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+    IMG_SavePNG(s.get(), file.c_str());
 }
 
 Json sprite(const std::string& name, Vec3 p, Color c, int order = 0, Vec3 scale = {1, 1, 1},
@@ -244,10 +238,10 @@ TEST_F(Drawing, NeedsDrawOnlyWhenSomethingVisibleChanged) {
     load(Json::array({kCamera, sprite("S", {0, 0, 0}, {1, 1, 1, 1}),
                       canvas("Canvas", 0,
                              Json::array({uiNode("T", {0, 0}, {300, 100}, {{"type", "Text"}, {"text", "1"}})}))}));
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surf);
+    sdl::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888));
+    sdl::RendererPtr soft(SDL_CreateSoftwareRenderer(surf.get()));
     {
-        WorldRenderer r(sdl);
+        WorldRenderer r(soft.get());
         EXPECT_TRUE(r.needsDraw(world)) << "nothing drawn yet";
         r.draw(world);
         EXPECT_FALSE(r.needsDraw(world));
@@ -281,8 +275,6 @@ TEST_F(Drawing, NeedsDrawOnlyWhenSomethingVisibleChanged) {
         r.draw(world);
         EXPECT_EQ(r.cachedTexts(), cached);
     }
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surf);
 }
 
 // A picture is made once at each size it rests at (a size met in passing, as in a scale
@@ -291,10 +283,10 @@ TEST_F(Drawing, NeedsDrawOnlyWhenSomethingVisibleChanged) {
 TEST_F(Drawing, PicturesAtScreenSizeReleasedWithTheirScreenAndHiddenOnesSkipped) {
     load(Json::array({kCamera, sprite("S", {0, 0, 0}, {1, 1, 1, 1}),
                       sprite("Gone", {1, 1, 0}, {1, 1, 1, 1}, 0, {1, 1, 1}, "art/split")}));
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surf);
+    sdl::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888));
+    sdl::RendererPtr soft(SDL_CreateSoftwareRenderer(surf.get()));
     {
-        WorldRenderer r(sdl);
+        WorldRenderer r(soft.get());
         r.draw(world);
         EXPECT_EQ(r.cachedSpriteTextures(), 2u);
         Object* s = world.find("S");
@@ -324,8 +316,6 @@ TEST_F(Drawing, PicturesAtScreenSizeReleasedWithTheirScreenAndHiddenOnesSkipped)
         r.draw(world);
         EXPECT_EQ(r.lastStats().visible, 2);
     }
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surf);
 }
 
 TEST_F(Drawing, ABrokenPictureIsLoggedOnceAndSkipped) {

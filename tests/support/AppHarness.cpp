@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/sdl/SdlPtr.h"
+
 namespace tr::test {
 
 std::string closedLoopbackUrl() {
@@ -107,11 +109,10 @@ void TempAssets::writeJson(const std::string& name, const Json& json) {
 void TempAssets::writeSprite(const std::string& name, int w, int h, Color32 c) {
     std::filesystem::path p = std::filesystem::path(dir_.path()) / (name + ".png");
     std::filesystem::create_directories(p.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    sdl::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
     if (!s) throw std::runtime_error("cannot make a surface");
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
-    int rc = IMG_SavePNG(s, p.string().c_str());
-    SDL_FreeSurface(s);
+    SDL_FillRect(s.get(), nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+    const int rc = IMG_SavePNG(s.get(), p.string().c_str());
     if (rc != 0) throw std::runtime_error("cannot write " + p.string());
 }
 
