@@ -112,6 +112,30 @@ def native_window_run(game_exe, service_url, work):
         xvfb.wait()
 
 
+# The game from the stage select to its result, played by the page itself: the first cell
+# the player may take, each turn, as the tests' Game does, but with no DevTools round trip
+# per look (those cost the page more than the game), and looking for the player's turn
+# every 0.1 s (64 cells looked up each time: at 20 ms that alone took 2.4 % of a core).
+# The taps and their game times back.
+PLAY_IN_PAGE = """(async () => {
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const wait = async (s) => { const end = Host.time() + s; while (Host.time() < end) await sleep(20); };
+  const taps = [];
+  const tap = (name) => { const p = Host.pointOf(name); Host.tapAt([[p.x, p.y]]); taps.push([name, Host.time()]); };
+  const cell = () => [...Array(64).keys()].find((n) => Host.tappable("Box" + n));
+  tap("Stage0");
+  await wait(2);
+  for (let i = 0; i < 64; i++) {
+    while (!Host.active("ResultScene") && cell() === undefined) await sleep(100);
+    if (Host.active("ResultScene")) break;
+    tap("Box" + cell());
+    await wait(1);
+  }
+  while (!Host.active("ResultScene")) await sleep(100);
+  await wait(1);
+  return taps;
+})()"""
+
 START_CONTROL = ("new Promise(r => { const f = () => (typeof Host !== 'undefined' && Host.state.booted && "
                  "Host.active('StartButton')) ? r(performance.now()) : setTimeout(f, 2); f(); })")
 
@@ -174,15 +198,17 @@ def main():
         c0 = counters()
         meter.start()
         t0 = g.now()
-        g.play_to_result()
+        taps = g.taps + [tuple(t) for t in page.eval(PLAY_IN_PAGE, timeout=600)]
         page_cpu, chromium_cpu, wall = meter.stop()
         d = {k: v - c0[k] for k, v in counters().items()}
         game_seconds = g.now() - t0
-        _, native_cpu = native_run(a.game, server.url, g.taps, work, "bench")
+        _, native_cpu = native_run(a.game, server.url, taps, work, "bench")
         print("one scripted game at strength 0, %.0f s of play (%.0f s wall):" % (game_seconds, wall))
         print("  browser: page main thread %.2f s of CPU, all of Chromium %.2f s; the game's frames %.2f s, "
-              "of which drawing into the canvas %.2f s; %d frames drawn (%d of them in part), the loop slept %d times"
-              % (page_cpu, chromium_cpu, d["frame"] / 1000, d["draw"] / 1000, d["frames"], d["partial"], d["sleeps"]))
+              "of which drawing into the canvas %.2f s and scaling pictures and setting texts for it %.2f s; "
+              "%d frames drawn (%d of them in part), the loop slept %d times"
+              % (page_cpu, chromium_cpu, d["frame"] / 1000, d["draw"] / 1000, d.get("prepare", 0) / 1000, d["frames"],
+                 d["partial"], d["sleeps"]))
         print("  native headless (no drawing, virtual clock; start-up and menus included): %.2f s of CPU" % native_cpu)
         if shutil.which("Xvfb"):
             game_cpu, x_cpu, native_wall = native_window_run(a.game, server.url, work)

@@ -3,9 +3,9 @@
 1080 x 1920 phone: an opaque full-screen picture, a board, 64 cells, 20 stones and four
 set texts, every picture at the size it is drawn (as the page's host keeps them).
 
-Two cases, 240 animation frames each: the whole frame drawn every frame, and one stone's
+Three cases, 240 animation frames each: the whole frame drawn every frame; one stone's
 square drawn again every frame on a canvas that keeps its pixels (2D: a clip; WebGL: a
-scissor on a preserved drawing buffer). Per frame: the CPU time of all of Chromium's
+scissor on a preserved drawing buffer); and, for scale, animation frames that draw nothing. Per frame: the CPU time of all of Chromium's
 processes (the GPU process does WebGL's work, SwiftShader on a machine without a GPU)
 and the script's own time.
 
@@ -45,10 +45,11 @@ for (let i = 0; i < 4; i++) items.push([label, 40 + (i % 2) * 600, 120 + Math.fl
 const SPOT = [64 + 3 * 120, 484 + 3 * 120, 120, 120];  // the square that changes in the partial case
 const hit = (it, r) => it[1] < r[0] + r[2] && r[0] < it[1] + it[0].width && it[2] < r[1] + r[3] && r[1] < it[2] + it[0].height;
 
-function twoD() {
-  const cv = document.getElementById("c"), ctx = cv.getContext("2d", { alpha: false });
-  return (partial, n) => {
-    if (partial) {
+function twoD(desynchronized) {
+  const cv = document.getElementById("c"), ctx = cv.getContext("2d", { alpha: false, desynchronized });
+  return (mode, n) => {
+    if (mode === "nothing") return;
+    if (mode === "partial") {
       ctx.save(); ctx.beginPath(); ctx.rect(...SPOT); ctx.clip();
       for (const it of items) if (hit(it, SPOT)) ctx.drawImage(it[0], it[1], it[2]);
       ctx.globalAlpha = (n % 30) / 30;
@@ -92,8 +93,9 @@ function webgl() {
     gl.bindTexture(gl.TEXTURE_2D, textures.get(c)); gl.uniform4f(uR, x, y, c.width, c.height); gl.uniform1f(uA, a);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
   };
-  return (partial, n) => {
-    if (partial) {
+  return (mode, n) => {
+    if (mode === "nothing") return;
+    if (mode === "partial") {
       gl.enable(gl.SCISSOR_TEST); gl.scissor(SPOT[0], 1920 - SPOT[1] - SPOT[3], SPOT[2], SPOT[3]);
       for (const it of items) if (hit(it, SPOT)) quad(it[0], it[1], it[2], 1);
       quad(stone, SPOT[0] + 5, SPOT[1] + 5, (n % 30) / 30);
@@ -105,14 +107,14 @@ function webgl() {
 }
 
 // Runs `frames` animation frames; resolves with the script's milliseconds and the wall time.
-window.run = (api, partial, frames) => new Promise((done) => {
-  const draw = api === "webgl" ? webgl() : twoD();
-  draw(false, 0);
+window.run = (api, mode, frames) => new Promise((done) => {
+  const draw = api === "webgl" ? webgl() : twoD(api === "2d-desynchronized");
+  draw("whole", 0);
   let n = 0, script = 0;
   const t0 = performance.now();
   const step = () => {
     const s = performance.now();
-    draw(partial, n);
+    draw(mode, n);
     script += performance.now() - s;
     if (++n < frames) requestAnimationFrame(step);
     else done({ script, wall: performance.now() - t0 });
@@ -133,23 +135,22 @@ def main():
     with open(page_file, "w") as f:
         f.write(PAGE)
     try:
-        for partial in (False, True):
-            for api in ("2d", "webgl"):
-                # A browser of its own for each, so one's caches and threads do not count for the other.
-                browser = Browser(os.path.join(work, "profile-%s-%d" % (api, partial)))
-                try:
-                    page = Page(browser)
-                    page.navigate("file://" + page_file)
-                    page.wait_for("typeof run === 'function'", 20)
-                    page.eval("run(%r, %s, 30)" % (api, "true" if partial else "false"), timeout=60)  # warm up
-                    c0 = tree_cpu(browser.proc.pid)
-                    r = page.eval("run(%r, %s, %d)" % (api, "true" if partial else "false", FRAMES), timeout=120)
-                    cpu = tree_cpu(browser.proc.pid) - c0
-                    print("%-7s %-5s: %.2f ms of Chromium's CPU per frame (script %.2f ms), %.0f frames/s" % (
-                        "partial" if partial else "whole", api, 1000 * cpu / FRAMES, r["script"] / FRAMES,
-                        FRAMES / (r["wall"] / 1000)))
-                finally:
-                    browser.close()
+        cases = [(mode, api) for mode in ("whole", "partial") for api in ("2d", "2d-desynchronized", "webgl")]
+        for mode, api in cases + [("nothing", "2d")]:
+            # A browser of its own for each, so one's caches and threads do not count for the other.
+            browser = Browser(os.path.join(work, "profile-%s-%s" % (api, mode)))
+            try:
+                page = Page(browser)
+                page.navigate("file://" + page_file)
+                page.wait_for("typeof run === 'function'", 20)
+                page.eval("run(%r, %r, 30)" % (api, mode), timeout=60)  # warm up
+                c0 = tree_cpu(browser.proc.pid)
+                r = page.eval("run(%r, %r, %d)" % (api, mode, FRAMES), timeout=120)
+                cpu = tree_cpu(browser.proc.pid) - c0
+                print("%-7s %-17s: %.2f ms of Chromium's CPU per frame (script %.2f ms), %.0f frames/s" % (
+                    mode, api, 1000 * cpu / FRAMES, r["script"] / FRAMES, FRAMES / (r["wall"] / 1000)))
+            finally:
+                browser.close()
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -12,10 +12,11 @@ const Host = (() => {
   const state = {
     exports: null, wasi: null, vfs: null, ended: false, booted: false, lines: [], frames: 0,
     firstFrameMs: null, images: new Map(), pendingImages: 0, partialFrames: 0, partialAt: -1,
-    texts: new Map(), textIds: new Map(), nextText: 1,
+    texts: new Map(), textIds: new Map(), nextText: 1, nextCopy: 1,
     webviews: new Map(), nextWebview: 1, shots: new Map(),
-    // Milliseconds spent in the game's frames, and the part of them spent drawing.
-    cpu: { frame: 0, draw: 0 },
+    // Milliseconds spent in the game's frames, the part of them spent drawing, and the part
+    // spent scaling pictures and setting texts for it.
+    cpu: { frame: 0, draw: 0, prepare: 0 },
     sleeps: 0,  // times the loop slept (nothing due)
     drawCheck: { frames: 0, differing: 0 },  // ?drawcheck
   };
@@ -52,7 +53,10 @@ const Host = (() => {
   function copiesOf(e, r, g, b) {
     const key = (r << 16) | (g << 8) | b;
     let m = e.copies.get(key);
-    if (!m) e.copies.set(key, m = new Map());
+    if (!m) {
+      e.copies.set(key, m = new Map());
+      m.asks = new Map();  // size -> the last frame it was asked for without a copy
+    }
     return m;
   }
 
@@ -74,14 +78,28 @@ const Host = (() => {
   }
 
   // The copy to draw for w x h: that size, made now if there is room; else the nearest kept.
+  // With every place taken (a scale animation passing through sizes), a size asked for two
+  // frames running is one the picture rests at: it gets a copy, in the place of the one used
+  // longest ago where one is free. A frame that drew from the nearest copy asks for the next
+  // one (state.inexact), so a picture that comes to rest is drawn from its own copy then.
   function copyFor(e, w, h, r, g, b, make) {
     const m = copiesOf(e, r, g, b);
     const k = w + "x" + h;
     let c = m.get(k);
-    if (!c && make) {
-      if (m.size >= SIZES_PER_PICTURE)
-        for (const [kk, cc] of m) if (state.frames - cc.used > KEEP_FRAMES) m.delete(kk);
-      if (m.size < SIZES_PER_PICTURE) m.set(k, c = { canvas: makeCopy(e.img, w, h, r, g, b), w, h, used: 0 });
+    if (!c && make && !state.frozen) {
+      const resting = m.asks.get(k) === state.frames - 1;
+      m.asks.set(k, state.frames);
+      if (m.size >= SIZES_PER_PICTURE && resting) {
+        let oldest = null;
+        for (const [kk, cc] of m) if (cc.used < state.frames && (!oldest || cc.used < m.get(oldest).used)) oldest = kk;
+        if (oldest) m.delete(oldest);
+      }
+      if (m.size < SIZES_PER_PICTURE || resting) {
+        m.asks.delete(k);
+        const t0 = performance.now();
+        m.set(k, c = { canvas: makeCopy(e.img, w, h, r, g, b), w, h, used: 0, id: state.nextCopy++ });
+        state.cpu.prepare += performance.now() - t0;
+      }
     }
     if (!c) {
       let best = null;
@@ -89,10 +107,11 @@ const Host = (() => {
         if (!best || Math.abs(cc.w * cc.h - w * h) < Math.abs(best.w * best.h - w * h)) best = cc;
       if (!best) return null;
       best.used = state.frames;
-      return { canvas: best.canvas, exact: false };
+      state.inexact = true;
+      return { canvas: best.canvas, exact: false, id: best.id };
     }
     c.used = state.frames;
-    return { canvas: c.canvas, exact: true };
+    return { canvas: c.canvas, exact: true, id: c.id };
   }
 
   function fullyOpaque(img) {
@@ -153,8 +172,10 @@ const Host = (() => {
     for (const [k, t] of state.texts) if (state.frames - t.used > KEEP_FRAMES) { state.texts.delete(k); state.textIds.delete(t.id); }
     if (state.frames % KEEP_FRAMES) return;
     for (const e of state.images.values())
-      for (const m of e.copies.values())
+      for (const m of e.copies.values()) {
         for (const [k, c] of m) if (state.frames - c.used > KEEP_FRAMES) m.delete(k);
+        m.asks.clear();
+      }
   }
 
   const imports = {
@@ -205,7 +226,7 @@ const Host = (() => {
       const e = state.images.get(id);
       if (!e || !e.ready || w <= 0 || h <= 0) return 0;
       const c = copyFor(e, w, h, r, g, b, true);
-      return c ? 1 | (e.opaque ? 2 : 0) | (c.exact ? 4 : 0) : 0;
+      return c ? 1 | (e.opaque ? 2 : 0) | (c.exact ? 4 : 0) | (c.id << 3) : 0;
     },
     draw_image(id, x, y, w, h, flip, r, g, b, a) {
       const e = state.images.get(id);
@@ -235,7 +256,9 @@ const Host = (() => {
       const key = text + "\u0000" + [size, bold, alignH, wrap, r, g, b].join(",");
       let t = state.texts.get(key);
       if (!t) {
+        const t0 = performance.now();
         t = setText(text, size, bold, alignH, wrap, r, g, b);
+        state.cpu.prepare += performance.now() - t0;
         t.id = state.nextText++;
         state.texts.set(key, t);
         state.textIds.set(t.id, t);
@@ -554,7 +577,10 @@ const Host = (() => {
 
   function runFrame(dt, slept) {
     const t0 = performance.now();
+    state.inexact = false;
     const over = state.exports.tr_web_frame(dt, slept);
+    // A picture drawn from a copy of another size: the next frame looks again.
+    if (state.inexact) state.exports.tr_web_invalidate(0);
     state.cpu.frame += performance.now() - t0;
     return over;
   }
@@ -573,7 +599,7 @@ const Host = (() => {
       state.drawCheck.frames++;
       if (partialDrawDiffers()) state.drawCheck.differing++;
     }
-    schedule(state.exports.tr_web_due());
+    schedule(state.inexact ? 0 : state.exports.tr_web_due());
   }
 
   function schedule(due) {
@@ -613,7 +639,9 @@ const Host = (() => {
     const grab = () => new Uint32Array(ctx.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
     state.exports.tr_web_draw_now(0);
     const part = grab();
-    state.exports.tr_web_draw_now(1);
+    // With the copies the parts were drawn from, not ones made for the frame after.
+    state.frozen = true;
+    try { state.exports.tr_web_draw_now(1); } finally { state.frozen = false; }
     const whole = grab();
     let n = 0;
     for (let i = 0; i < part.length; i++) if (part[i] !== whole[i]) n++;

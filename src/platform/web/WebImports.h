@@ -17,7 +17,8 @@ TR_IMPORT(canvas_clip) void tr_canvas_clip(int x, int y, int w, int h);
 TR_IMPORT(canvas_unclip) void tr_canvas_unclip();
 // An image by id; the host loads its file the first time and asks for a redraw when it came.
 TR_IMPORT(image_register) void tr_image_register(int id, const char* path, std::size_t len);
-// Readies the image at w x h pixels with that tint for tr_draw_image; says what it has.
+// Readies the image at w x h pixels with that tint for tr_draw_image; says what it has, and
+// in the bits above these, which of its copies it will draw from.
 enum { TR_IMAGE_LOADED = 1, TR_IMAGE_OPAQUE = 2, TR_IMAGE_EXACT = 4 /* a copy of that size: drawn 1:1 */ };
 TR_IMPORT(image_prepare) int tr_image_prepare(int id, int w, int h, int r, int g, int b);
 TR_IMPORT(draw_image) void tr_draw_image(int id, int x, int y, int w, int h, int flip, int r, int g, int b, int a);
