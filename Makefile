@@ -23,8 +23,13 @@ deps-test:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
+# The game, the server and what they need: the tests and benchmarks are out of `all`, built by
+# `make test` and `make bench` (TEST_TARGETS).
 build: deps $(BUILD)/build.ninja
 	ninja -C $(BUILD) -j $(JOBS)
+
+# The benchmarks are built with the tests, so that a change that breaks one shows at once.
+TEST_TARGETS = all tests/all $$([ -d $(BUILD)/bench ] && echo bench/all)
 
 run: build
 	$(BUILD)/tamble-reversi
@@ -43,7 +48,7 @@ package: build
 # that the test tools are there.
 test: deps-test $(BUILD)/build.ninja
 	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || cmake -S . -B $(BUILD)
-	ninja -C $(BUILD) -j $(JOBS)
+	ninja -C $(BUILD) -j $(JOBS) $(TEST_TARGETS)
 	@$(MAKE) --no-print-directory web-build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
 
@@ -67,12 +72,14 @@ test-asan: deps-test $(BUILD)/build.ninja
 	ninja -C $(BUILD) -j $(JOBS) tr_assets
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTR_SANITIZE=ON -DTR_BENCH=OFF \
 	  -DTR_ASSETS_FROM=$(abspath $(BUILD))
-	ninja -C $(ASAN_BUILD) -j $(JOBS)
+	ninja -C $(ASAN_BUILD) -j $(JOBS) all tests/all
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -E 'e2e'
 
 # The robustness loops at full length (1,000 kills of a saving and of a merging copy, 200
 # pairs of copies started at once on one folder), with their figures.
-test-long: deps-test build
+test-long: deps-test $(BUILD)/build.ninja
+	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || cmake -S . -B $(BUILD)
+	ninja -C $(BUILD) -j $(JOBS) tr_assets test_platform test_flows
 	TR_LONG_TESTS=1 $(BUILD)/tests/test_platform --gtest_filter='PrefStoreDurability.*'
 	TR_LONG_TESTS=1 $(BUILD)/tests/test_flows --gtest_filter='ProgressEdgesLong.*'
 
@@ -86,7 +93,7 @@ fuzz: deps-test
 
 bench: deps-test $(BUILD)/build.ninja
 	@[ -d $(BUILD)/bench ] || cmake -S . -B $(BUILD)
-	ninja -C $(BUILD) -j $(JOBS)
+	ninja -C $(BUILD) -j $(JOBS) all bench/all
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done
 
 # halvern-server under load and faults (thousands of connections; see server/README.md).
