@@ -43,6 +43,13 @@ list(FILTER web_srcs EXCLUDE REGEX ".*/src/app/(main|AppDesktop)\\.cpp$")
 
 add_executable(tamble-reversi ${web_srcs})
 target_include_directories(tamble-reversi PRIVATE ${CMAKE_SOURCE_DIR}/src)
+# Most of a file's compile time is parsing the engine's and the standard library's headers;
+# clang reads a precompiled header lazily, so every file may take the whole engine from one.
+# (The desktop build of the same files, without one, still checks that each includes what
+# it uses.)
+target_precompile_headers(tamble-reversi PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/Engine.h
+  <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <string_view>
+  <unordered_map> <vector>)
 # A reactor: the page calls the exported functions; a larger stack for template loading.
 target_link_options(tamble-reversi PRIVATE -mexec-model=reactor -Wl,-z,stack-size=1048576 -Wl,--strip-debug)
 
