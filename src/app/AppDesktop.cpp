@@ -30,6 +30,8 @@ namespace tr {
 
 namespace {
 constexpr double kStep = 1.0 / 60;
+// A sleep at least this long is a pause in play: a moment to hand memory back.
+constexpr double kSettleAfter = 0.2;
 }  // namespace
 
 // The desktop's preferred language; else "ja_JP.UTF-8" -> "ja" from the environment; no
@@ -205,6 +207,7 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
             // is taken the moment it lands and input waits at most one step.
             http->wait(std::min(planned, kStep));
         } else if (planned > 0) {
+            if (planned >= kSettleAfter) win.settle();
             win.waitEvents(planned);
         }
     }

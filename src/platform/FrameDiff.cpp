@@ -29,6 +29,30 @@ PixelRect snapToPixels(const Rect& r) {
             static_cast<int>(std::max(y1 - y0, 1L))};
 }
 
+bool coveredBy(const PixelRect& r, const std::vector<PixelRect>& cover) {
+    // What is left of r after taking away each cover in turn, as disjoint pieces.
+    std::vector<PixelRect> left;
+    if (!r.empty()) left.push_back(r);
+    for (const PixelRect& c : cover) {
+        std::vector<PixelRect> next;
+        for (const PixelRect& p : left) {
+            if (!p.intersects(c)) {
+                next.push_back(p);
+                continue;
+            }
+            const int px1 = p.x + p.w, py1 = p.y + p.h, cx1 = c.x + c.w, cy1 = c.y + c.h;
+            const int y0 = std::max(p.y, c.y), y1 = std::min(py1, cy1);
+            if (c.y > p.y) next.push_back({p.x, p.y, p.w, c.y - p.y});         // above
+            if (cy1 < py1) next.push_back({p.x, cy1, p.w, py1 - cy1});         // below
+            if (c.x > p.x) next.push_back({p.x, y0, c.x - p.x, y1 - y0});     // left
+            if (cx1 < px1) next.push_back({cx1, y0, px1 - cx1, y1 - y0});     // right
+        }
+        left = std::move(next);
+        if (left.empty()) return true;
+    }
+    return left.empty();
+}
+
 namespace {
 
 // Grows each rectangle over the scaled items it touches and merges overlapping ones until

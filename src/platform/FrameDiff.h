@@ -29,6 +29,9 @@ struct PixelRect {
 // meet on the design frame still meet on the screen.
 PixelRect snapToPixels(const Rect& r);
 
+// True when the rectangles of `cover` together cover all of `r` (an empty r is covered).
+bool coveredBy(const PixelRect& r, const std::vector<PixelRect>& cover);
+
 struct FrameItem {
     std::uint64_t signature = 0;
     PixelRect bounds;

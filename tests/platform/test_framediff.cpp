@@ -56,6 +56,26 @@ TEST(FrameDiff, ManyScatteredChangesBecomeOneRectangle) {
     EXPECT_EQ(rects[0], (PixelRect{0, 0, 88, 52}));
 }
 
+TEST(FrameDiff, CoveredByTheUnionOfRectangles) {
+    const PixelRect r{10, 10, 100, 50};
+    struct Case {
+        const char* what;
+        std::vector<PixelRect> cover;
+        bool covered;
+    } cases[] = {
+        {"nothing over it", {}, false},
+        {"one larger rectangle", {{0, 0, 200, 200}}, true},
+        {"two halves that meet", {{0, 0, 60, 100}, {60, 0, 100, 100}}, true},
+        {"two halves with a column between them", {{0, 0, 59, 100}, {60, 0, 100, 100}}, false},
+        {"four quarters, overlapping", {{0, 0, 70, 40}, {50, 0, 70, 40}, {0, 30, 70, 40}, {50, 30, 70, 40}}, true},
+        {"a ring leaves the middle", {{0, 0, 200, 20}, {0, 50, 200, 20}, {0, 0, 20, 100}, {100, 0, 20, 100}}, false},
+        {"beside it only", {{110, 10, 50, 50}}, false},
+        {"one row short at the bottom", {{10, 10, 100, 49}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(coveredBy(r, c.cover), c.covered) << c.what;
+    EXPECT_TRUE(coveredBy({}, {})) << "an empty rectangle is covered";
+}
+
 TEST(FrameDiff, SnappedRectanglesMeetWhereTheyMeet) {
     // Three boxes 41.3 pixels wide side by side: rounded edges leave no gap and no overlap.
     PixelRect a = snapToPixels({10.2f, 0, 41.3f, 41.3f}), b = snapToPixels({51.5f, 0, 41.3f, 41.3f}),

@@ -318,6 +318,50 @@ TEST_F(Drawing, PicturesAtScreenSizeReleasedWithTheirScreenAndHiddenOnesSkipped)
     }
 }
 
+// Opaque pictures side by side hide what lies under them as one cover would: what they hide
+// gets no picture made, and when the loop goes idle the large pictures the frame did not
+// show are let go of (small ones stay: they would only be made again at the next turn).
+TEST_F(Drawing, PicturesHiddenByOpaqueOnesAreNotMadeAndLargeHiddenOnesAreReleased) {
+    assets.writeSprite("art/half", 1000, 4000, {10, 20, 30, 255});
+    assets.writeSprite("art/under", 200, 200, {1, 2, 3, 255});
+    load(Json::array({kCamera, sprite("Big", {0, 0, 0}, {1, 1, 1, 1}, 0, {2, 2, 1}),
+                      sprite("Small", {0, 0, 0}, {1, 1, 1, 1}, 1)}));
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surf);
+    {
+        WorldRenderer r(sdl);
+        r.draw(world);
+        EXPECT_EQ(r.cachedSpriteTextures(), 2u);
+        assets.writeJson("scenes/Halves",
+                         {{"name", "Halves"},
+                          {"children", Json::array({sprite("L", {-2.5f, 0, -1}, {1, 1, 1, 1}, 5, {1, 1, 1}, "art/half"),
+                                                    sprite("R", {2.5f, 0, -1}, {1, 1, 1, 1}, 5, {1, 1, 1}, "art/half"),
+                                                    sprite("Top", {0, 0, -2}, {1, 1, 1, 1}, 6, {1, 1, 1}, "art/split"),
+                                                    sprite("Under", {0, 3, -1}, {1, 1, 1, 1}, 4, {1, 1, 1}, "art/under")})}});
+        world.instantiate("scenes/Halves");
+        world.frame();
+        r.draw(world);
+        EXPECT_EQ(r.lastStats().visible, 3) << "the two halves and what lies above them";
+        EXPECT_EQ(r.cachedSpriteTextures(), 4u) << "nothing made for what the halves hide";
+        r.releaseHidden();
+        EXPECT_EQ(r.cachedSpriteTextures(), 3u) << "the large hidden picture goes, the small one stays";
+        EXPECT_FALSE(r.needsDraw(world)) << "letting go changes nothing on screen";
+
+        // Uncovered again: drawn from a picture made again, the same as a whole redraw.
+        world.find("R")->setActive(false);
+        auto pixel = [&](int x, int y) { return static_cast<const Uint32*>(surf->pixels)[y * surf->pitch / 4 + x]; };
+        world.frame();
+        r.draw(world);
+        EXPECT_FALSE(r.lastStats().full);
+        const Uint32 part = pixel(700, 960);
+        r.drawFull(world);
+        EXPECT_EQ(part, pixel(700, 960));
+        EXPECT_EQ(part, 0xFFFFFFFFu) << "Big shows where R was";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surf);
+}
+
 TEST_F(Drawing, ABrokenPictureIsLoggedOnceAndSkipped) {
     // A PNG header that names a size, then nothing a decoder can use.
     const unsigned char head[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',

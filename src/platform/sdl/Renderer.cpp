@@ -108,6 +108,13 @@ bool fullyOpaque(SDL_Surface* s) {
 // animation) are drawn from the nearest kept one.
 constexpr size_t kSizesPerSprite = 6;
 
+// An opaque picture hides what lies under it when it covers at least 1/kOccluderShare of
+// the screen.
+constexpr long long kOccluderShare = 16;
+// Hidden pictures let go of when the loop goes idle: those of at least 1/kReleaseShare of
+// the screen.
+constexpr long long kReleaseShare = 32;
+
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -277,6 +284,18 @@ size_t WorldRenderer::cachedSpriteTextures() const {
     return n;
 }
 
+void WorldRenderer::releaseHidden() {
+    // Small pictures cost little to keep and would be made again at every turn (a turn
+    // sign, the score's digits).
+    const long long minArea = std::max<long long>(1, screenArea_ / kReleaseShare);
+    for (auto& w : spriteHolders_)
+        if (auto p = w.lock())
+            std::erase_if(static_cast<SpriteTextures*>(p.get())->sized, [&](auto& e) {
+                return e.renderer == id_ && static_cast<long long>(e.w) * e.h >= minArea &&
+                       !std::binary_search(shown_.begin(), shown_.end(), e.tex.get());
+            });
+}
+
 void WorldRenderer::releaseUnusedSprites(World& world) {
     // A sprite that only the asset store still holds belonged to screens that are gone.
     world.assets().forEachSprite([](const SpriteRef& s) {
@@ -419,31 +438,42 @@ void WorldRenderer::render(World& world, bool full) {
             if (d.kind == DrawCommand::Label) d.size = std::max(1, static_cast<int>(std::lround(d.size * scale_)));
         }
     }
+    // From the top down: a picture that opaque ones above it hide is neither placed nor made,
+    // and once they cover the whole screen nothing below is looked at.
     placed_.clear();
     placed_.reserve(list_.commands.size());
-    for (const DrawCommand& d : list_.commands) {
+    occluders_.clear();
+    const PixelRect screen{0, 0, sw, sh};
+    screenArea_ = screen.area();
+    bool covered = false;
+    for (auto it = list_.commands.rbegin(); it != list_.commands.rend() && !covered; ++it) {
+        const DrawCommand& d = *it;
         const float right = d.rect.x + d.rect.w, bottom = d.rect.y + d.rect.h;
         if (d.kind != DrawCommand::Label && (d.rect.x >= sw || d.rect.y >= sh || right <= 0 || bottom <= 0)) continue;
+        if (d.kind != DrawCommand::Label && coveredBy(snapToPixels(d.rect).clipped(sw, sh), occluders_)) continue;
         Placed p;
-        if (placeCommand(d, p)) placed_.push_back(p);
-    }
-    // Nothing under the topmost opaque picture that covers the whole screen can be seen.
-    size_t first = 0;
-    for (size_t i = placed_.size(); i-- > 0;) {
-        const Placed& p = placed_[i];
-        if (p.opaque && channel(p.cmd->color.a) == 255 && p.dst.x <= 0 && p.dst.y <= 0 && p.dst.x + p.dst.w >= sw &&
-            p.dst.y + p.dst.h >= sh) {
-            first = i;
-            break;
+        if (!placeCommand(d, p)) continue;
+        const PixelRect onScreen = p.item.bounds.clipped(sw, sh);
+        if (d.kind == DrawCommand::Label && coveredBy(onScreen, occluders_)) continue;
+        placed_.push_back(p);
+        // Small opaque pictures (board cells) hide little and would only slow the test.
+        if (p.opaque && channel(d.color.a) == 255 && onScreen.area() * kOccluderShare >= screen.area()) {
+            occluders_.push_back(onScreen);
+            covered = coveredBy(screen, occluders_);
         }
     }
+    std::reverse(placed_.begin(), placed_.end());
+    shown_.clear();
+    for (const Placed& p : placed_)
+        if (p.cmd->kind == DrawCommand::Picture) shown_.push_back(p.tex);
+    std::sort(shown_.begin(), shown_.end());
     const Color& bg = list_.background;
     FrameDiff now;
     now.width = sw, now.height = sh;
     now.backdrop = (std::uint64_t{channel(bg.r)} << 16) | (std::uint64_t{channel(bg.g)} << 8) | channel(bg.b);
     std::uint64_t below = 0;  // what the previous command draws: a command moved in the order changes
-    for (size_t i = first; i < placed_.size(); ++i) {
-        FrameItem it = placed_[i].item;
+    for (const Placed& p : placed_) {
+        FrameItem it = p.item;
         Hasher h;
         h.add(it.signature), h.add(below);
         below = it.signature;
@@ -451,14 +481,12 @@ void WorldRenderer::render(World& world, bool full) {
         now.items.push_back(it);
     }
 
-    const PixelRect screen{0, 0, sw, sh};
     std::vector<PixelRect> rects = full ? std::vector<PixelRect>{screen} : FrameDiff::changed(lastFrame_, now);
     stats_ = {};
     stats_.full = rects.size() == 1 && rects[0] == screen;
-    stats_.visible = static_cast<int>(placed_.size() - first);
+    stats_.visible = static_cast<int>(placed_.size());
     // Under an opaque cover there is nothing to clear.
-    const bool clear = first == 0 && !(placed_.size() > 0 && placed_[0].opaque && channel(placed_[0].cmd->color.a) == 255 &&
-                                       placed_[0].item.bounds.contains(screen));
+    const bool clear = !covered;
     for (const PixelRect& rect : rects) {
         SDL_Rect clip{rect.x, rect.y, rect.w, rect.h};
         SDL_RenderSetClipRect(r_, stats_.full ? nullptr : &clip);
@@ -467,9 +495,9 @@ void WorldRenderer::render(World& world, bool full) {
             SDL_SetRenderDrawColor(r_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
             SDL_RenderFillRect(r_, &clip);
         }
-        for (size_t i = first; i < placed_.size(); ++i) {
-            if (!stats_.full && !placed_[i].item.bounds.intersects(rect)) continue;
-            execute(placed_[i]);
+        for (const Placed& p : placed_) {
+            if (!stats_.full && !p.item.bounds.intersects(rect)) continue;
+            execute(p);
             ++stats_.drawn;
         }
         stats_.area += rect.area();

@@ -1,7 +1,7 @@
 // Draws a World into an SDL_Renderer: the main camera's background, the world sprites,
 // then the UI canvases.
 //
-// Only what can be seen is drawn: nothing under the topmost opaque full-screen picture,
+// Only what can be seen is drawn: nothing that large opaque pictures above it hide,
 // and, while the target keeps its pixels from frame to frame, only the rectangles that
 // changed since the last frame (see FrameDiff.h). Pictures are scaled once, when first
 // drawn at a size, to the pixels they cover, and copied 1:1 from then on. The output is
@@ -65,6 +65,10 @@ public:
     // Forgets every texture it made (the device that held them was reset): each is made
     // again from its source when next drawn, and the next draw is whole.
     void dropTextures();
+    // Lets go of the large sprite textures the last frame did not show (screens under an
+    // opaque one, pictures off screen): a loop going idle hands their memory back. A picture
+    // shown again is made again, pixel for pixel the same.
+    void releaseHidden();
 
     SDL_Renderer* sdl() const { return r_; }
     // Text textures currently cached (tests of the cache).
@@ -136,6 +140,9 @@ private:
     std::map<TextKey, TextTex> texts_;
     DrawList list_;
     std::vector<Placed> placed_;
+    std::vector<SDL_Texture*> shown_;  // the textures the last frame showed, sorted
+    std::vector<PixelRect> occluders_;  // large opaque pictures placed so far, on screen
+    long long screenArea_ = 0;
     long long draws_ = 0;
     long long stamp_ = 0, stampFrame_ = -1;  // drawn world frames, and the last one
     std::uint64_t last_ = 0;

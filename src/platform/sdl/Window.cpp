@@ -4,6 +4,9 @@
 #include <SDL_image.h>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -453,6 +456,7 @@ bool AppWindow::drawIfNeeded(World& world) {
             SDL_SetRenderTarget(renderer_.get(), frame_.get());
             drawer_->draw(world);
             lastDrawFull_ = drawer_->lastStats().full;
+            drewSinceSettle_ = true;
         }
         present();
         return draw;
@@ -469,6 +473,16 @@ bool AppWindow::drawIfNeeded(World& world) {
     SDL_RenderPresent(renderer_.get());
     presentPending_ = false;
     return draw;
+}
+
+void AppWindow::settle() {
+    if (!drewSinceSettle_ || !drawer_) return;
+    drewSinceSettle_ = false;
+    drawer_->releaseHidden();
+#ifdef __GLIBC__
+    // Decoding and scaling pictures leaves free holes glibc keeps for itself.
+    malloc_trim(0);
+#endif
 }
 
 void AppWindow::present() {

@@ -48,6 +48,9 @@ public:
     // Draws when something visible changed and presents (also when the window needs it
     // shown again); true when it drew.
     bool drawIfNeeded(World& world);
+    // The loop is about to sleep for a while: the pictures the last frame did not show are
+    // let go of and the heap's free pages go back to the system (once per burst of drawing).
+    void settle();
     // The frame as drawn (brought up to date first if the world changed since), at the
     // frame's size.
     bool readFrame(World& world, FramePixels& out);
@@ -99,6 +102,7 @@ private:
     bool presentPending_ = false;
     bool software_ = false;
     bool lastDrawFull_ = false;
+    bool drewSinceSettle_ = false;
     void present();
     bool mouseDown_ = false;
     bool initedPads_ = false;
