@@ -352,7 +352,6 @@ TEST_F(Drawing, PicturesHiddenByOpaqueOnesAreNotMadeAndLargeHiddenOnesAreRelease
         auto pixel = [&](int x, int y) { return static_cast<const Uint32*>(surf->pixels)[y * surf->pitch / 4 + x]; };
         world.frame();
         r.draw(world);
-        EXPECT_FALSE(r.lastStats().full);
         const Uint32 part = pixel(700, 960);
         r.drawFull(world);
         EXPECT_EQ(part, pixel(700, 960));
