@@ -481,7 +481,8 @@ void WorldRenderer::render(World& world, bool full) {
         now.items.push_back(it);
     }
 
-    std::vector<PixelRect> rects = full ? std::vector<PixelRect>{screen} : FrameDiff::changed(lastFrame_, now);
+    rects_ = full ? std::vector<PixelRect>{screen} : FrameDiff::changed(lastFrame_, now);
+    const std::vector<PixelRect>& rects = rects_;
     stats_ = {};
     stats_.full = rects.size() == 1 && rects[0] == screen;
     stats_.visible = static_cast<int>(placed_.size());

@@ -86,6 +86,8 @@ public:
     const Stats& lastStats() const { return stats_; }
     // Textures made so far, pictures and texts (tests of what a reset makes again).
     long long texturesMade() const { return texturesMade_; }
+    // The rectangles the last draw drew (the whole screen when it drew all of it).
+    const std::vector<PixelRect>& lastRects() const { return rects_; }
 
 private:
     struct TextKey {
@@ -143,6 +145,7 @@ private:
     std::vector<SDL_Texture*> shown_;  // the textures the last frame showed, sorted
     std::vector<PixelRect> occluders_;  // large opaque pictures placed so far, on screen
     long long screenArea_ = 0;
+    std::vector<PixelRect> rects_;
     long long draws_ = 0;
     long long stamp_ = 0, stampFrame_ = -1;  // drawn world frames, and the last one
     std::uint64_t last_ = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FrameDiff.h"
 #include "platform/Log.h"
 #include "platform/PointerRegion.h"
 #include "platform/Prefs.h"
@@ -215,6 +216,7 @@ void AppWindow::layoutView(bool remake) {
         return;
     }
     presentPending_ = true;
+    showWhole_ = true;
     if (!remake && fw == frameW_ && fh == frameH_) return;
     frameW_ = fw, frameH_ = fh;
     // Frames are drawn into a texture that keeps its pixels, so a frame redraws only what
@@ -376,10 +378,12 @@ bool AppWindow::pumpEvents(World& world) {
             }
             // The frame is kept in its texture; the window only needs it shown again.
             presentPending_ = true;
+            showWhole_ = true;
             if (!frame_ && drawer_) drawer_->invalidate();
             break;
         // The frame texture's pixels are gone: draw it whole again.
         case SDL_RENDER_TARGETS_RESET:
+            showWhole_ = true;
             if (drawer_) drawer_->invalidate();
             presentPending_ = true;
             break;
@@ -454,9 +458,7 @@ bool AppWindow::drawIfNeeded(World& world) {
     if (frame_) {
         if (draw) {
             SDL_SetRenderTarget(renderer_.get(), frame_.get());
-            drawer_->draw(world);
-            lastDrawFull_ = drawer_->lastStats().full;
-            drewSinceSettle_ = true;
+            drawFrame(world);
         }
         present();
         return draw;
@@ -475,6 +477,14 @@ bool AppWindow::drawIfNeeded(World& world) {
     return draw;
 }
 
+void AppWindow::drawFrame(World& world) {
+    drawer_->draw(world);
+    lastDrawFull_ = drawer_->lastStats().full;
+    drewSinceSettle_ = true;
+    const auto& rects = drawer_->lastRects();
+    unshown_.insert(unshown_.end(), rects.begin(), rects.end());
+}
+
 void AppWindow::settle() {
     if (!drewSinceSettle_ || !drawer_) return;
     drewSinceSettle_ = false;
@@ -487,10 +497,22 @@ void AppWindow::settle() {
 
 void AppWindow::present() {
     SDL_SetRenderTarget(renderer_.get(), nullptr);
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
     const SDL_Rect view{viewX_, viewY_, frameW_, frameH_};
-    SDL_RenderCopy(renderer_.get(), frame_.get(), nullptr, &view);
+    if (software_ && !showWhole_) {
+        // The software renderer's window surface keeps what it showed: only what changed
+        // since is copied (a flipping stone, not the whole screen).
+        for (const PixelRect& r : unshown_) {
+            const SDL_Rect from{r.x, r.y, r.w, r.h}, to{r.x + viewX_, r.y + viewY_, r.w, r.h};
+            SDL_RenderCopy(renderer_.get(), frame_.get(), &from, &to);
+        }
+    } else {
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+        SDL_RenderCopy(renderer_.get(), frame_.get(), nullptr, &view);
+    }
+    // An accelerated renderer's back buffer holds nothing once shown.
+    showWhole_ = !software_;
+    unshown_.clear();
     SDL_RenderPresent(renderer_.get());
     presentPending_ = false;
 }
@@ -509,7 +531,7 @@ bool AppWindow::readFrame(World& world, FramePixels& out) {
     }
     SDL_SetRenderTarget(renderer_.get(), frame_.get());
     if (drawer_->needsDraw(world)) {
-        drawer_->draw(world);
+        drawFrame(world);
         presentPending_ = true;
     }
     bool ok = tr::readFrame(renderer_.get(), frameW_, frameH_, out);

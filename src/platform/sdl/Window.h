@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FrameDiff.h"
 #include "platform/sdl/SdlPtr.h"
 
 union SDL_Event;
@@ -103,7 +104,13 @@ private:
     bool software_ = false;
     bool lastDrawFull_ = false;
     bool drewSinceSettle_ = false;
+    // What changed in the frame since it was last shown; the whole window is shown when
+    // `showWhole_` (it was uncovered, resized, or its renderer cannot keep what it showed).
+    std::vector<PixelRect> unshown_;
+    bool showWhole_ = true;
     void present();
+    // Draws into the frame what changed, noting it for the next present.
+    void drawFrame(World& world);
     bool mouseDown_ = false;
     bool initedPads_ = false;
     std::vector<sdl::PadPtr> pads_;
