@@ -207,7 +207,10 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
             // is taken the moment it lands and input waits at most one step.
             http->wait(std::min(planned, kStep));
         } else if (planned > 0) {
-            if (planned >= kSettleAfter) win.settle();
+            if (planned >= kSettleAfter) {
+                win.settle();
+                d_->audio->idle();
+            }
             win.waitEvents(planned);
         }
     }

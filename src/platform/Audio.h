@@ -23,6 +23,9 @@ public:
     // Everything that plays holds still (the window went to the background), then goes
     // on where it was.
     virtual void setPaused(bool paused) {}
+    // Nothing is due for a while: a backend may let its device rest while nothing is heard
+    // (it wakes by itself at the next sound).
+    virtual void idle() {}
 };
 
 class AudioSource : public Component {

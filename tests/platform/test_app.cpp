@@ -505,6 +505,29 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         EXPECT_TRUE(audio.playing(v)) << "stopping the music leaves the sounds";
         audio.stop(v);
         EXPECT_FALSE(audio.playing(v));
+        // Nothing heard: the device rests until the next sound, the unmuted music or the
+        // game's return from the background. Muted music holds still but still counts as
+        // playing (the game turns it up again rather than starting it over).
+        music = audio.play(clip, 1, true);
+        audio.idle();
+        EXPECT_FALSE(audio.resting()) << "the music is heard";
+        audio.setVolume(music, 0);
+        audio.idle();
+        EXPECT_TRUE(audio.resting()) << "muted music alone";
+        EXPECT_TRUE(audio.playing(music));
+        v = audio.play(clip, 1, false);
+        EXPECT_FALSE(audio.resting()) << "a sound wakes it";
+        audio.stop(v);
+        audio.setVolume(music, 1);
+        audio.idle();
+        EXPECT_FALSE(audio.resting()) << "the music turned up again";
+        audio.setPaused(true);
+        audio.idle();
+        EXPECT_TRUE(audio.resting()) << "paused in the background";
+        audio.setPaused(false);
+        EXPECT_FALSE(audio.resting());
+        audio.stop(music);
+
         // Many more sounds than channels: the voices stay bounded and the music's voice is
         // still known (its stop is recorded; whether the tiny file still plays is the
         // mixer's timing).
@@ -514,6 +537,7 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         audio.stop(music);
         EXPECT_FALSE(audio.playing(music));
         EXPECT_EQ(audio.events().back(), "stop beep");
+
         AudioClip broken;
         broken.name = "broken";
         broken.file = assets.dir() + "/missing.wav";

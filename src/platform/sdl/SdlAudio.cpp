@@ -30,13 +30,41 @@ SdlAudio::SdlAudio() {
         }
         initedSubsystem_ = true;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // 2048 frames (46 ms) a callback: half the wake-ups of 1024, still prompt for a tap's sound.
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
         logLine(std::string("audio: no audio device, sound is off (") + Mix_GetError() + ")");
         return;
     }
     Mix_AllocateChannels(kChannels);
     channelVoice_.assign(kChannels, -1);
     open_ = true;
+    // The mixer does not say which device it opened: the one device playing now is it.
+    for (SDL_AudioDeviceID id = 2; id < 64 && device_ == 0; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device_ = id;
+}
+
+void SdlAudio::wake() {
+    if (!resting_) return;
+    SDL_PauseAudioDevice(device_, 0);
+    resting_ = false;
+}
+
+void SdlAudio::idle() {
+    if (!open_ || resting_ || device_ == 0) return;
+    const bool musicHeard = Mix_PlayingMusic() && !Mix_PausedMusic();
+    if (!paused_ && (musicHeard || Mix_Playing(-1) > 0)) return;
+    SDL_PauseAudioDevice(device_, 1);
+    resting_ = true;
+}
+
+void SdlAudio::updateMusic() {
+    if (!music_) return;
+    if (paused_ || musicMuted_) {
+        Mix_PauseMusic();
+    } else {
+        Mix_ResumeMusic();
+        wake();
+    }
 }
 
 SdlAudio::~SdlAudio() {
@@ -62,6 +90,7 @@ int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
         return v;
     }
     appendBounded(events_, "play " + clip.name + " " + fmt(volume));
+    wake();
     // A looping clip is music: streamed from its file, never decoded whole.
     if (loop && (musicVoice_ < 0 || !Mix_PlayingMusic())) {
         if (int v = playMusic(clip, volume); v >= 0) return v;
@@ -105,6 +134,8 @@ int SdlAudio::playMusic(const AudioClip& clip, float volume) {
         return -1;
     }
     Mix_VolumeMusic(mixVolume(volume));
+    musicMuted_ = mixVolume(volume) == 0;
+    updateMusic();
     musicVoice_ = voices_.add(clip.name, true);
     return musicVoice_;
 }
@@ -146,6 +177,8 @@ void SdlAudio::setVolume(int voice, float volume) {
     appendBounded(events_, "volume " + v->name + " " + fmt(volume));
     if (voice == musicVoice_) {
         Mix_VolumeMusic(mixVolume(volume));
+        musicMuted_ = mixVolume(volume) == 0;
+        updateMusic();
         return;
     }
     int ch = channelOf(voice);
@@ -158,8 +191,15 @@ void SdlAudio::setPaused(bool paused) {
         return;
     }
     appendBounded(events_, std::string(paused ? "pause" : "resume"));
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    // The music too: Mix_Pause leaves it running.
+    paused_ = paused;
+    if (paused) {
+        Mix_Pause(-1);
+    } else {
+        Mix_Resume(-1);
+        wake();
+    }
+    updateMusic();
 }
 
 }  // namespace tr

@@ -24,9 +24,14 @@ public:
     bool playing(int voice) const override;
     void setVolume(int voice, float volume) override;
     void setPaused(bool paused) override;
+    // Lets the device rest while nothing is heard: no sound playing, and the music paused
+    // or muted (a muted track holds still and goes on from there when turned up again).
+    void idle() override;
 
     // False when the device could not be opened and everything is silent.
     bool open() const { return open_; }
+    // The device rests (idle() found nothing to be heard).
+    bool resting() const { return resting_; }
     // What happened, as SilentAudio::events has it (the latest kRecordLimit).
     const std::vector<std::string>& events() const { return open_ ? events_ : silent_.events; }
     // Voices remembered (tests of the bound).
@@ -35,6 +40,9 @@ public:
 private:
     int channelOf(int voice) const;
     int playMusic(const AudioClip& clip, float volume);
+    // The music runs unless the game is paused or it is muted.
+    void updateMusic();
+    void wake();
     bool open_ = false;
     bool initedSubsystem_ = false;
     SilentAudio silent_;
@@ -45,6 +53,8 @@ private:
     // The streamed music and its voice, -1 when none plays.
     sdl::MusicPtr music_;
     int musicVoice_ = -1;
+    unsigned device_ = 0;  // the mixer's SDL audio device, 0 when not known
+    bool paused_ = false, musicMuted_ = false, resting_ = false;
 };
 
 }  // namespace tr
