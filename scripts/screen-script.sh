@@ -35,8 +35,19 @@ print(json.dumps({"format": 1, "int": ints, "float": {}, "string": strings}))
 PY
 }
 
-# The script-mode commands that visit every screen, saving each as DIR/NN_name.png.
+# The script-mode commands that visit every screen, saving each as DIR/NN_name.png. With
+# NAMES after DIR, only those pictures are taken and the script ends after the last of them
+# (the taps between stay, so every screen is reached the same way).
 screen_script() {
+  local dir=$1; shift
+  every_screen "$dir" | awk -v dir="$dir" -v names="$*" '
+    BEGIN { n = split(names, list, " "); for (i = 1; i <= n; i++) want[dir "/" list[i] ".png"] = 1 }
+    n == 0 { print; next }
+    $1 == "shot" { if ($2 in want) { print; if (++taken == n) exit } ; next }
+    { print }'
+}
+
+every_screen() {
   local dir=$1
   cat <<SCRIPT
 # The title while the start-up checks run, then ready.
@@ -81,6 +92,11 @@ tap BackBtn
 tap StartBtn
 wait 0.5
 shot $dir/12_stage_select.png
+tap NextBtn
+wait 0.3
+shot $dir/12c_stage_select_2.png
+tap PrevBtn
+wait 0.3
 tap CompBtn1
 wait 1.3
 shot $dir/12b_completed_picture.png

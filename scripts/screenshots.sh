@@ -66,29 +66,7 @@ shoot_layout() {
   local size=$1 model=$2 dir="$out/$1"
   mkdir -p "$dir"
   rm -f "$dir"/*.png
-  cat > "$work/layout-$size.txt" <<SCRIPT
-wait 3
-tap StartButton
-wait 2.7
-tap SettingBtn
-wait 0.2
-shot $dir/10_settings.png
-tap BackBtn
-tap StartBtn
-wait 0.5
-shot $dir/12_stage_select.png
-tap NextBtn
-wait 0.3
-shot $dir/12c_stage_select_2.png
-tap PrevBtn
-wait 0.3
-tap Stage0
-wait 1
-shot $dir/13_game.png
-tap MenuBtn
-wait 0.3
-shot $dir/14_give_up.png
-SCRIPT
+  screen_script "$dir" 10_settings 12_stage_select 12c_stage_select_2 13_game 14_give_up > "$work/layout-$size.txt"
   play "$size" "$model" "$work/layout-$size.txt"
   compress "$dir"
 }
