@@ -360,9 +360,16 @@ void WorldRenderer::trimTextCache() {
     }
 }
 
-void WorldRenderer::draw(World& world) { render(world, !retained_ || !targetKept_); }
+void WorldRenderer::draw(World& world) { render(world, !retained_ || !targetKept_, drawSignature(world)); }
 
-void WorldRenderer::drawFull(World& world) { render(world, true); }
+void WorldRenderer::drawFull(World& world) { render(world, true, drawSignature(world)); }
+
+bool WorldRenderer::drawIfChanged(World& world) {
+    const std::uint64_t signature = drawSignature(world);
+    if (haveLast_ && signature == last_) return false;
+    render(world, !retained_ || !targetKept_, signature);
+    return true;
+}
 
 bool WorldRenderer::needsDraw(World& world) { return !haveLast_ || drawSignature(world) != last_; }
 
@@ -418,7 +425,7 @@ bool WorldRenderer::placeCommand(const DrawCommand& d, Placed& p) {
     return true;
 }
 
-void WorldRenderer::render(World& world, bool full) {
+void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
     ++draws_;
     if (!fontChosen_) {
         // The font shipped with the assets first: a phone has no fontconfig to ask.
@@ -508,7 +515,7 @@ void WorldRenderer::render(World& world, bool full) {
     trimTextCache();
     lastFrame_ = std::move(now);
     targetKept_ = true;
-    last_ = drawSignature(world);
+    last_ = signature;
     haveLast_ = true;
 }
 

@@ -53,6 +53,9 @@ public:
     void draw(World& world);
     // Draws the whole frame whatever changed.
     void drawFull(World& world);
+    // draw() when something visible differs from the last drawn frame (the change check
+    // walks every object once, where needsDraw() then draw() walk them twice); true if it drew.
+    bool drawIfChanged(World& world);
     // True when something visible differs from the last drawn frame.
     bool needsDraw(World& world);
     // The next needsDraw() says yes and the next draw is whole (the target was lost, ...).
@@ -119,7 +122,8 @@ private:
         FrameItem item;
     };
 
-    void render(World& world, bool full);
+    // `signature` is the world's drawSignature() as this frame draws it.
+    void render(World& world, bool full, std::uint64_t signature);
     bool placeCommand(const DrawCommand& d, Placed& out);
     SpriteTex spriteTexture(const Sprite& s, int w, int h);
     TTF_Font* font(int pixelSize, bool bold);

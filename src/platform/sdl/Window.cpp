@@ -453,16 +453,15 @@ void AppWindow::waitEvents(double seconds) {
 
 bool AppWindow::drawIfNeeded(World& world) {
     if (!drawer_) return false;
-    bool draw = drawer_->needsDraw(world);
-    if (!draw && !presentPending_) return false;
     if (frame_) {
-        if (draw) {
-            SDL_SetRenderTarget(renderer_.get(), frame_.get());
-            drawFrame(world);
-        }
+        SDL_SetRenderTarget(renderer_.get(), frame_.get());
+        const bool drew = drawFrame(world);
+        if (!drew && !presentPending_) return false;
         present();
-        return draw;
+        return drew;
     }
+    const bool draw = drawer_->needsDraw(world);
+    if (!draw && !presentPending_) return false;
     // No frame texture: straight into the window, whole every time (the back buffer is
     // not kept after presenting).
     SDL_RenderSetViewport(renderer_.get(), nullptr);
@@ -477,12 +476,13 @@ bool AppWindow::drawIfNeeded(World& world) {
     return draw;
 }
 
-void AppWindow::drawFrame(World& world) {
-    drawer_->draw(world);
+bool AppWindow::drawFrame(World& world) {
+    if (!drawer_->drawIfChanged(world)) return false;
     lastDrawFull_ = drawer_->lastStats().full;
     drewSinceSettle_ = true;
     const auto& rects = drawer_->lastRects();
     unshown_.insert(unshown_.end(), rects.begin(), rects.end());
+    return true;
 }
 
 void AppWindow::settle() {
@@ -530,10 +530,7 @@ bool AppWindow::readFrame(World& world, FramePixels& out) {
         return tr::readFrame(renderer_.get(), frameW_, frameH_, out);
     }
     SDL_SetRenderTarget(renderer_.get(), frame_.get());
-    if (drawer_->needsDraw(world)) {
-        drawFrame(world);
-        presentPending_ = true;
-    }
+    if (drawFrame(world)) presentPending_ = true;
     bool ok = tr::readFrame(renderer_.get(), frameW_, frameH_, out);
     SDL_SetRenderTarget(renderer_.get(), nullptr);
     return ok;

@@ -109,8 +109,9 @@ private:
     std::vector<PixelRect> unshown_;
     bool showWhole_ = true;
     void present();
-    // Draws into the frame what changed, noting it for the next present.
-    void drawFrame(World& world);
+    // Draws into the frame what changed, noting it for the next present; false when
+    // nothing had.
+    bool drawFrame(World& world);
     bool mouseDown_ = false;
     bool initedPads_ = false;
     std::vector<sdl::PadPtr> pads_;
