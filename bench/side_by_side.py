@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Today's game against a build of an earlier commit, side by side on one private Xvfb.
 
-    bench/side_by_side.py [--new BIN] [--old BIN | --old-rev REV] [--rounds N] [--renderer R]
+    bench/side_by_side.py [--new BIN] [--old BIN | --old-rev REV] [--rounds N] [--renderer R] [--muted]
 
 Both programs run the same rounds against one loopback halvern-server (from the new
 build's folder), one after the other in each round; the medians are printed with the
@@ -17,7 +17,9 @@ ratio new/old, and the new build is checked against its goals:
   rss/thr   resident memory and threads on the board
 
 Wake-ups count the context switches of the game's main thread (the loop); the audio
-device's thread mixes the music while it plays and is counted apart. Without --old the
+device's thread mixes the music while it plays and is counted apart; --muted runs both
+programs with the sound switched off in the game (a stored preference), music muted from
+the title on. Without --old the
 script builds REV (default: the commit before HEAD's first commit not on main, else
 HEAD~1) into a temporary folder. Needs Xvfb; SDL_AUDIODRIVER defaults to dummy.
 """
@@ -140,8 +142,15 @@ def wait_for_line(logfile, pattern, timeout, since=0):
     return None
 
 
+MUTED = False
+
+
 def launch(binary, args, display, tmp, name, script):
     data = tempfile.mkdtemp(dir=tmp, prefix=name + "-")
+    if MUTED:
+        os.makedirs(data + "/data")
+        with open(data + "/data/prefs.json", "w") as f:
+            f.write('{"format": 1, "int": {"setBgmFlag": 1}, "float": {}, "string": {}}')
     with open(os.path.join(data, "script.txt"), "w") as f:
         f.write(script)
     log = os.path.join(data, "log.txt")
@@ -240,7 +249,10 @@ def main():
     ap.add_argument("--renderer", default="software", help="auto, software or accelerated (both programs)")
     ap.add_argument("--old-renderer-flag", action="store_true",
                     help="pass --renderer to the old build too (only if it knows the option)")
+    ap.add_argument("--muted", action="store_true", help="the game's sound switched off (both programs)")
     a = ap.parse_args()
+    global MUTED
+    MUTED = a.muted
     if not shutil.which("Xvfb"):
         raise SystemExit("Xvfb is not installed (package xvfb)")
     # A kill still stops the display, the server and the game, and removes the folder.
@@ -274,7 +286,7 @@ def main():
             vals = [r[key] for r in results[name] if r.get(key) is not None]
             return statistics.median(vals) if vals else None
 
-        print(f"medians of {a.rounds} rounds, renderer {a.renderer}, old = {old}")
+        print(f"medians of {a.rounds} rounds, renderer {a.renderer}{', sound off' if a.muted else ''}, old = {old}")
         print(f"{'figure':44} {'old':>10} {'new':>10} {'new/old':>8}  goal")
         failed = False
         for key, title, goal in ROWS:
