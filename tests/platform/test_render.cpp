@@ -326,10 +326,10 @@ TEST_F(Drawing, PicturesHiddenByOpaqueOnesAreNotMadeAndLargeHiddenOnesAreRelease
     assets.writeSprite("art/under", 200, 200, {1, 2, 3, 255});
     load(Json::array({kCamera, sprite("Big", {0, 0, 0}, {1, 1, 1, 1}, 0, {2, 2, 1}),
                       sprite("Small", {0, 0, 0}, {1, 1, 1, 1}, 1)}));
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surf);
+    sdl::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888));
+    sdl::RendererPtr soft(SDL_CreateSoftwareRenderer(surf.get()));
     {
-        WorldRenderer r(sdl);
+        WorldRenderer r(soft.get());
         r.draw(world);
         EXPECT_EQ(r.cachedSpriteTextures(), 2u);
         assets.writeJson("scenes/Halves",
@@ -357,8 +357,6 @@ TEST_F(Drawing, PicturesHiddenByOpaqueOnesAreNotMadeAndLargeHiddenOnesAreRelease
         EXPECT_EQ(part, pixel(700, 960));
         EXPECT_EQ(part, 0xFFFFFFFFu) << "Big shows where R was";
     }
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surf);
 }
 
 TEST_F(Drawing, ABrokenPictureIsLoggedOnceAndSkipped) {
