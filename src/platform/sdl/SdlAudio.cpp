@@ -30,8 +30,7 @@ SdlAudio::SdlAudio() {
         }
         initedSubsystem_ = true;
     }
-    // 2048 frames (46 ms) a callback: half the wake-ups of 1024, still prompt for a tap's sound.
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         logLine(std::string("audio: no audio device, sound is off (") + Mix_GetError() + ")");
         return;
     }
