@@ -25,7 +25,7 @@ rm -f "$out"/*.png
 seed_progress > "$work/prefs.json"
 screen_script "$out" > "$work/script.txt"
 python3 "$repo/tools/web_screenshots.py" --url "${url}?seed=1&language=ja&model=Pixel" --script "$work/script.txt" --speed 2 \
-  --prefs "$work/prefs.json"
+  --prefs "$work/prefs.json" --hold-checks
 # No network: the service address points at a closed port.
 for lang in ja en; do
   printf 'wait 1.5\nshot %s\n' "$out/18_alert_no_network_$lang.png" > "$work/offline-$lang.txt"

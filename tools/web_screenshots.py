@@ -4,7 +4,11 @@ headless Chromium as a 1080 x 1920 phone: taps with no wait between them go into
 input queue together, so they land in one frame as in the native script mode. `shot FILE`
 saves what the phone's screen shows (the canvas and any web page over it).
 
-usage: web_screenshots.py --url PAGE_URL --script FILE [--prefs PREFS_JSON]"""
+With --hold-checks the start-up checks' requests wait until the first shot, so that it
+shows the title while they run (on loopback they would be answered before the page's
+pictures and font are in).
+
+usage: web_screenshots.py --url PAGE_URL --script FILE [--prefs PREFS_JSON] [--hold-checks]"""
 import argparse
 import base64
 import json
@@ -32,6 +36,7 @@ def main():
     ap.add_argument("--script", required=True)
     ap.add_argument("--prefs", help="a prefs.json the page starts with")
     ap.add_argument("--speed", type=float, default=1)
+    ap.add_argument("--hold-checks", action="store_true")
     a = ap.parse_args()
     if not devtools.find_chromium():
         print("chromium is not installed", file=sys.stderr)
@@ -52,6 +57,21 @@ def main():
                 prefs = f.read()
             p.navigate(origin + "/play/manifest.webmanifest")
             p.eval("localStorage.setItem('tamble-reversi:/data/prefs.json', %s)" % json.dumps(prefs))
+        held = a.hold_checks
+        if held:
+            p.cmd("Fetch.enable", {"patterns": [{"urlPattern": "*/appli/*", "requestStage": "Request"}]})
+
+        def release_checks():
+            # Every request paused so far goes on; the domain off, none is paused again.
+            p.cmd("Fetch.disable")
+            while not b.events.empty():
+                ev = b.events.get_nowait()
+                if ev.get("method") == "Fetch.requestPaused" and ev.get("sessionId") == p.session:
+                    try:
+                        p.cmd("Fetch.continueRequest", {"requestId": ev["params"]["requestId"]})
+                    except devtools.CdpError:
+                        pass  # let go by the domain's end already
+
         sep = "&" if "?" in a.url else "?"
         p.navigate(a.url + sep + "nosw&speed=%g" % a.speed)
         p.wait_for("typeof Host !== 'undefined' && Host.state.booted", 30, what="the game to start")
@@ -98,9 +118,14 @@ def main():
                 os.makedirs(os.path.dirname(os.path.abspath(words[1])), exist_ok=True)
                 with open(words[1], "wb") as f:
                     f.write(base64.b64decode(data))
+                if held:
+                    release_checks()
+                    held = False
             elif op == "quit":
                 break
         flush()
+        if held:
+            release_checks()
         return 0
     finally:
         b.close()
