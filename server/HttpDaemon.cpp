@@ -278,10 +278,6 @@ bool HttpDaemon::run(std::string* error) {
     // Stop taking connections, let the requests begun finish, then close the rest.
     draining_ = true;
     MHD_socket quiesced = MHD_quiesce_daemon(daemon_);
-    if (quiesced != MHD_INVALID_SOCKET) {
-        ::close(quiesced);
-        listenFd_ = -1;
-    }
     const auto until = Clock::now() + std::chrono::duration<double>(limits_.drainSeconds);
     while (inFlight_ > 0 && Clock::now() < until) {
         sweep();
@@ -289,6 +285,12 @@ bool HttpDaemon::run(std::string* error) {
     }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    // Only now: the daemon's thread may still hold the quiesced socket in its epoll set
+    // until it stops, and a socket closed under it makes the library abort the process.
+    if (quiesced != MHD_INVALID_SOCKET) {
+        ::close(quiesced);
+        listenFd_ = -1;
+    }
 
     lock.lock();
     running_ = false;
