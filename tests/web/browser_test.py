@@ -111,7 +111,7 @@ def native_share(work, tag):
     return message, link
 
 
-def share_checks(page, g, work, tag, web_share):
+def share_checks(page, work, tag, web_share):
     """The result's share control, after the native run of the same taps."""
     message, link = native_share(work, tag)
     clipboard = message + "\n" + link  # as the desktop puts it on the clipboard
@@ -218,7 +218,7 @@ def main():
             g.wait(1.5)
             web = g.stored()
             native, _ = native_run(a.game, server.url, g.taps, work, "lv%d" % strength)
-            share_checks(page, g, work, "lv%d" % strength, web_share)
+            share_checks(page, work, "lv%d" % strength, web_share)
             w, n = progress_of(web), progress_of(native)
             differ = ["%s %s: page %r, native %r" % (kind, k, w[kind].get(k), n[kind].get(k))
                       for kind in w for k in sorted(set(w[kind]) | set(n[kind])) if w[kind].get(k) != n[kind].get(k)]
