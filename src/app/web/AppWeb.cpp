@@ -137,8 +137,8 @@ __attribute__((export_name("tr_web_due"))) double tr_web_due() {
     if (!app || app->ended()) return 0;
     return app->inputPending() ? 0 : app->world().secondsUntilDue();
 }
-// An image arrived: the next frame draws. With `whole` (the font came, the canvas was
-// resized) it draws everything.
+// An image arrived: the next frame draws. With `whole` (the web font came, so every text
+// looks other) it draws everything.
 __attribute__((export_name("tr_web_invalidate"))) void tr_web_invalidate(int whole) {
     tr::pageRenderer().invalidate(whole != 0);
 }
