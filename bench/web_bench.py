@@ -81,7 +81,9 @@ def native_window_run(game_exe, service_url, work):
     with open(script, "w") as f:
         f.write("\n".join(line for line in lines if line and line != "wait 10") + "\nwait 2\nquit\n")
     n = free_display()
-    xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1200x2100x24", "-nolisten", "tcp"],
+    # Room for the window at 1080x1920 exactly (it takes at most 90 % of the desktop's
+    # height), so it draws the page's pixels one to one.
+    xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1400x2200x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         for _ in range(100):
