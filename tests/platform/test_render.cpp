@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,55 @@ TEST_F(Drawing, JapaneseTextRendersRealGlyphs) {
         rowsLit += any;
     }
     EXPECT_GT(rowsLit, 100) << "two or more lines";
+}
+
+// Drawn into a scaled output (a window of another size than the device's screen), a line
+// that fits its width at the device's size stays one line: a font's widths do not scale
+// exactly, and a web page's lines are measured to the pixel.
+TEST_F(Drawing, AScaledOutputKeepsALineThatFitsItsWidthOnOneLine) {
+    const std::string line = "together with a random identifier the app makes on your device";
+    const std::string fontFile = findUiFontFile();
+    if (fontFile.empty()) GTEST_SKIP() << "no font here";
+    sdlMediaInit();
+    sdl::FontPtr font(TTF_OpenFont(fontFile.c_str(), 40));
+    ASSERT_TRUE(font);
+    int width = 0;
+    ASSERT_EQ(TTF_SizeUTF8(font.get(), line.c_str(), &width, nullptr), 0);
+    load(Json::array({kCamera, {{"name", "Canvas"},
+                                {"components", Json::array({{{"type", "Canvas"}},
+                                                            {{"type", "CanvasScaler"}, {"referenceResolution", {1080, 1920}}},
+                                                            {{"type", "RectTransform"}}})},
+                                {"children", Json::array({uiNode("Line", {0, 0}, {static_cast<float>(width), 80},
+                                                                 {{"type", "Text"},
+                                                                  {"text", line},
+                                                                  {"fontSize", 40},
+                                                                  {"alignment", "upper-left"},
+                                                                  {"color", {1, 1, 1, 1}}})})}}}));
+    for (float scale : {0.37f, 0.45f, 0.5f, 0.61f, 0.66f, 0.73f, 0.85f}) {
+        SCOPED_TRACE(scale);
+        const int w = static_cast<int>(std::lround(1080 * scale)), h = static_cast<int>(std::lround(1920 * scale));
+        sdl::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+        sdl::RendererPtr soft(SDL_CreateSoftwareRenderer(surf.get()));
+        FramePixels px;
+        {
+            WorldRenderer r(soft.get());
+            r.setOutput(w, h, scale);
+            r.draw(world);
+            ASSERT_TRUE(readFrame(soft.get(), w, h, px));
+        }
+        int top = -1, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (((px.argb[static_cast<size_t>(y) * w + x] >> 16) & 255) > 128) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+        sdl::FontPtr scaled(TTF_OpenFont(fontFile.c_str(), static_cast<int>(std::lround(40 * scale))));
+        ASSERT_TRUE(scaled);
+        ASSERT_GE(top, 0) << "the line is drawn";
+        EXPECT_LE(bottom - top + 1, TTF_FontHeight(scaled.get())) << "one line";
+    }
 }
 
 TEST_F(Drawing, NeedsDrawOnlyWhenSomethingVisibleChanged) {

@@ -322,7 +322,7 @@ TTF_Font* WorldRenderer::font(int pixelSize, bool bold) {
 }
 
 const WorldRenderer::TextTex* WorldRenderer::textTexture(const std::string& text, int size, bool bold, int wrap,
-                                                         int align) {
+                                                         int align, int laidOutSize, int laidOutWrap) {
     TextKey key{text, size, bold, wrap, align};
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastUsed = draws_;
@@ -330,6 +330,15 @@ const WorldRenderer::TextTex* WorldRenderer::textTexture(const std::string& text
     }
     TTF_Font* f = font(size, bold);
     if (!f) return nullptr;
+    if (laidOutSize != size && wrap > 0 && text.find('\n') == std::string::npos) {
+        // Drawn at another size than laid out: a font does not scale exactly, so a line that
+        // fits its width at the laid-out size stays one line rather than break and run
+        // into the next (a web page's lines are measured to the pixel).
+        int w = 0;
+        if (TTF_Font* laid = font(laidOutSize, bold); laid && TTF_SizeUTF8(laid, text.c_str(), &w, nullptr) == 0 &&
+                                                      w <= laidOutWrap)
+            wrap = 0;
+    }
     TTF_SetFontWrappedAlign(f, align == static_cast<int>(TextAlignH::Left)    ? TTF_WRAPPED_ALIGN_LEFT
                                : align == static_cast<int>(TextAlignH::Right) ? TTF_WRAPPED_ALIGN_RIGHT
                                                                               : TTF_WRAPPED_ALIGN_CENTER);
@@ -409,7 +418,10 @@ bool WorldRenderer::placeCommand(const DrawCommand& d, Placed& p) {
     }
     case DrawCommand::Label: {
         const Rect& r = d.rect;
-        const TextTex* tt = textTexture(*d.text, d.size, d.bold, static_cast<int>(r.w), static_cast<int>(d.alignH));
+        int laidOutSize = d.size, laidOutWrap = static_cast<int>(r.w);
+        if (scale_ != 1) std::tie(laidOutSize, laidOutWrap) = laidOut_[&d - list_.commands.data()];
+        const TextTex* tt = textTexture(*d.text, d.size, d.bold, static_cast<int>(r.w), static_cast<int>(d.alignH),
+                                        laidOutSize, laidOutWrap);
         if (!tt) return false;
         float x = d.alignH == TextAlignH::Left ? r.x : d.alignH == TextAlignH::Right ? r.x + r.w - tt->w : r.x + (r.w - tt->w) / 2;
         float y = d.alignV == TextAlignV::Upper ? r.y : d.alignV == TextAlignV::Lower ? r.y + r.h - tt->h : r.y + (r.h - tt->h) / 2;
@@ -440,9 +452,14 @@ void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
     if (scale_ != 1) {
         // Into output pixels before anything is placed, so pictures and texts are made at
         // the size they are seen.
-        for (DrawCommand& d : list_.commands) {
+        laidOut_.resize(list_.commands.size());
+        for (size_t i = 0; i < list_.commands.size(); ++i) {
+            DrawCommand& d = list_.commands[i];
+            if (d.kind == DrawCommand::Label) {
+                laidOut_[i] = {d.size, static_cast<int>(d.rect.w)};
+                d.size = std::max(1, static_cast<int>(std::lround(d.size * scale_)));
+            }
             d.rect = {d.rect.x * scale_, d.rect.y * scale_, d.rect.w * scale_, d.rect.h * scale_};
-            if (d.kind == DrawCommand::Label) d.size = std::max(1, static_cast<int>(std::lround(d.size * scale_)));
         }
     }
     // From the top down: a picture that opaque ones above it hide is neither placed nor made,

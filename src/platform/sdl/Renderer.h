@@ -127,7 +127,10 @@ private:
     bool placeCommand(const DrawCommand& d, Placed& out);
     SpriteTex spriteTexture(const Sprite& s, int w, int h);
     TTF_Font* font(int pixelSize, bool bold);
-    const TextTex* textTexture(const std::string& text, int size, bool bold, int wrap, int align);
+    // laidOutSize/laidOutWrap: the size and width the text was laid out at (differ from
+    // size and wrap when the output is scaled).
+    const TextTex* textTexture(const std::string& text, int size, bool bold, int wrap, int align, int laidOutSize,
+                               int laidOutWrap);
     void execute(const Placed& p);
     void trimTextCache();
     void releaseUnusedSprites(World& world);
@@ -145,6 +148,7 @@ private:
     std::map<std::pair<int, bool>, sdl::FontPtr> fonts_;
     std::map<TextKey, TextTex> texts_;
     DrawList list_;
+    std::vector<std::pair<int, int>> laidOut_;  // per text command at a scaled output: size, width before
     std::vector<Placed> placed_;
     std::vector<SDL_Texture*> shown_;  // the textures the last frame showed, sorted
     std::vector<PixelRect> occluders_;  // large opaque pictures placed so far, on screen
