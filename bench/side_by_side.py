@@ -19,9 +19,10 @@ ratio new/old, and the new build is checked against its goals:
 Wake-ups count the context switches of the game's main thread (the loop); the audio
 device's thread mixes the music while it plays and is counted apart; --muted runs both
 programs with the sound switched off in the game (a stored preference), music muted from
-the title on. Without --old the
-script builds REV (default: the commit before HEAD's first commit not on main, else
-HEAD~1) into a temporary folder. Needs Xvfb; SDL_AUDIODRIVER defaults to dummy.
+the title on.
+
+Without --old the script builds REV (default: the commit before HEAD's first commit not on
+main, else HEAD~1) into a temporary folder. Needs Xvfb; SDL_AUDIODRIVER defaults to dummy.
 """
 import argparse
 import os
