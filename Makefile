@@ -76,12 +76,13 @@ test-asan: deps-test $(BUILD)/build.ninja
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -E 'e2e'
 
 # The robustness loops at full length (1,000 kills of a saving and of a merging copy, 200
-# pairs of copies started at once on one folder), with their figures.
+# pairs of copies started at once on one folder, 1,000 games in one process), with their
+# figures.
 test-long: deps-test $(BUILD)/build.ninja
 	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || cmake -S . -B $(BUILD)
 	ninja -C $(BUILD) -j $(JOBS) tr_assets test_platform test_flows
 	TR_LONG_TESTS=1 $(BUILD)/tests/test_platform --gtest_filter='PrefStoreDurability.*'
-	TR_LONG_TESTS=1 $(BUILD)/tests/test_flows --gtest_filter='ProgressEdgesLong.*'
+	TR_LONG_TESTS=1 $(BUILD)/tests/test_flows --gtest_filter='ProgressEdgesLong.*:LongRun.*'
 
 # libFuzzer runs of every fuzz target (clang), FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
