@@ -112,6 +112,8 @@ bool App::loadSettings() {
     return true;
 }
 
+bool App::folderInUse() const { return d_->owner && d_->owner->heldByAnother(); }
+
 bool App::setUpServices() {
     Impl& d = *d_;
     Services& s = d.services;

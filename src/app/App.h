@@ -38,6 +38,8 @@ public:
     // --log file cannot be written.
     int boot();
     const std::string& error() const { return error_; }
+    // The boot failed because another copy of the game owns the data folder.
+    bool folderInUse() const;
 
     World& world();
     Services& services();

@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/sdl/CurlHttp.h"
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/FocusHandOver.h"
 #include "platform/sdl/HtmlWebView.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Renderer.h"
@@ -160,8 +161,24 @@ bool App::openDisplay() {
     World* world = d_->world.get();
     shots.setFrameSource([win, world](FramePixels& px) { return win->readFrame(*world, px); });
     shots.setWriteInBackground(true);
+    // A second copy started on this folder asks this window to come forward. The request
+    // arrives on the listener's thread, which only wakes the loop with an event of our own.
+    static const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    d_->handOver = std::make_shared<FocusListener>(dev.dataDir, [] {
+        SDL_Event e{};
+        e.type = wakeEvent;
+        if (wakeEvent != static_cast<Uint32>(-1)) SDL_PushEvent(&e);
+    });
     return true;
 }
+
+namespace {
+void comeForward(SDL_Window* window) {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
+    logLine("a second copy of the game was started: this window came forward");
+}
+}  // namespace
 
 int App::runWindow(const std::vector<ScriptCommand>& script) {
     pc_ = 0, waiting_ = false;
@@ -181,6 +198,8 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
             quit();  // the close button quits the normal way
             break;
         }
+        if (auto* listener = static_cast<FocusListener*>(d_->handOver.get()); listener && listener->takeRequest())
+            comeForward(win.sdlWindow());
         advanceScript(script);
         if (ended()) break;
         auto now = Clock::now();
@@ -264,11 +283,16 @@ int runApp(int argc, char** argv) {
     }
     App app(opts, dir);
     if (int rc = app.boot(); rc != 0) {
+        std::string error = app.error();
+        // A window copy on a folder in use hands the player to the copy already running.
+        if (!opts.headless && app.folderInUse() && askOwnerToComeForward(app.services().device.dataDir))
+            error += "\nthe window of the running copy has been brought to the front\n"
+                     "起動中のゲームの画面を前に出しました。";
         // Through the log, so a --log file holds the reason too.
-        logLine("tamble-reversi: " + app.error());
+        logLine("tamble-reversi: " + error);
         // A player who started the game from a menu sees no terminal. Scripted runs are
         // automation: a dialog would only block them.
-        if (!opts.headless && opts.script.empty()) AppWindow::showError("Tamble Reversi", app.error());
+        if (!opts.headless && opts.script.empty()) AppWindow::showError("Tamble Reversi", error);
         return rc;
     }
     try {

@@ -50,6 +50,9 @@ struct App::Impl {
     std::unique_ptr<WebViewFactory> webViews;
     // The build's window or page display; its type is the build's own.
     std::shared_ptr<void> display;
+    // What listens for a second copy's request to bring the display forward (desktop);
+    // goes before the display.
+    std::shared_ptr<void> handOver;
     // Keyboard and gamepad play.
     std::unique_ptr<FocusNavigator> focus;
     // Full screen on and off, where the display has it.

@@ -24,6 +24,7 @@ bool FolderLock::acquire(std::string& why) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) {
+            busy_ = true;
             why = folderInUseMessage(dir_);
         } else {
             // A file system without locks (some network mounts) cannot tell; playing on is

@@ -17,6 +17,8 @@ public:
     // True when this copy owns the folder from now until it is destroyed; false with a
     // reason for the player when another copy has it (or ownership cannot be checked).
     virtual bool acquire(std::string& why) = 0;
+    // After a failed acquire(): another copy holds the folder (rather than an error).
+    virtual bool heldByAnother() const { return false; }
 };
 
 // Ownership that this program does not check itself: for a build whose host keeps the rule
@@ -35,10 +37,12 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool acquire(std::string& why) override;
+    bool heldByAnother() const override { return busy_; }
 
 private:
     std::string dir_;
     int fd_ = -1;
+    bool busy_ = false;
 };
 
 // The message a second copy shows, in English and Japanese.

@@ -4,6 +4,7 @@
 #
 #   keys_e2e.sh GAME
 #
+# Then a second copy on the same folder hands focus to this one and exits.
 # Exits 77 (skipped) when Xvfb or xdotool is missing or no display starts.
 set -uo pipefail
 
@@ -43,6 +44,18 @@ sleep 1
 opened=$(grep -o '"recOpenCnt0": *[0-9]*' "$data/prefs.json" | grep -o '[0-9]*$')
 [ "${opened:-0}" -gt 0 ] || fail "no stored result after the keyboard game ($(cat "$data/prefs.json"))"
 echo "a whole game by real keys: $opened squares of stage 1 opened after $turn turns"
+
+# A second copy on the same folder asks this one's window forward, says so and exits 1
+# (a script spares it the message box, which would wait for a player).
+echo "wait 1" > "$work/second.txt"
+"$game" --data-dir "$data" --cache-dir "$work/cache2" --script "$work/second.txt" > "$work/second.log" 2>&1
+rc=$?
+[ "$rc" = 1 ] || fail "a second copy on the folder exited with $rc"
+grep -q 'already running' "$work/second.log" || fail "the second copy did not say why it stopped"
+grep -q 'brought to the front' "$work/second.log" || fail "the second copy did not hand focus to the first"
+for _ in $(seq 20); do grep -q 'this window came forward' "$work/window.log" && break; sleep 0.1; done
+grep -q 'this window came forward' "$work/window.log" || fail "the first copy was not asked forward"
+echo "a second copy handed focus to the first and exited"
 
 keys ctrl+q
 for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done

@@ -194,7 +194,9 @@ TEST_F(HtmlView, OnlyWebLinksLeaveThePanelWhateverTheSchemeCase) {
         const size_t before = opener.opened.size();
         tapOn(t);
         ASSERT_EQ(opener.opened.size(), before + (c.opens ? 1 : 0));
-        if (c.opens) EXPECT_EQ(opener.opened.back(), c.href);
+        if (c.opens) {
+            EXPECT_EQ(opener.opened.back(), c.href);
+        }
     }
 }
 
