@@ -192,6 +192,7 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     double planned = 0;  // how long the loop meant to sleep before this frame
+    bool shown = false;
     while (!ended()) {
         auto start = Clock::now();
         if (!win.pumpEvents(w)) {
@@ -210,7 +211,8 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
         lastRealDelta_ = std::min(real, std::isfinite(planned) ? std::max(planned + kStep, 0.25) : kStep);
         last = now;
         frame();
-        win.drawIfNeeded(w);
+        // The moment a player first sees the game (the start-up benchmark waits for it).
+        if (win.drawIfNeeded(w) && !shown) shown = true, logLine("window: first frame shown");
         d_->shots->frameDrawn();
         if (ended()) break;
 
