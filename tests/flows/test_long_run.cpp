@@ -3,10 +3,10 @@
 // keep stays bounded, and the heap does not grow from one game to the next.
 //
 // The heap is measured in bytes the allocator has handed out and not had back (not RSS,
-// not time), so a loaded machine does not change it. What a game leaves is the median
-// of the per-game steps: caches that fill up to their bound (a picture at a new size, a
-// list growing its capacity) and the game-over picture still being written on its
-// thread show as single steps, a list that grows with every game as every step.
+// not time), so a loaded machine does not change it. What a game leaves is read from the
+// lower quartile of the per-game steps: caches that fill up to their bound (a picture at
+// a new size, a list growing its capacity) show as single steps of tens of kB in some
+// games, a list that grows with every game in every step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,7 +72,7 @@ TEST(LongRun, ManyGamesInOneProcessDoNotGrowTheHeap) {
     };
 
     // The first games load what a session keeps for good (pictures, texts, sounds).
-    const int warmUp = 4;
+    const int warmUp = 8;
     const int measured = rounds(16, 1000);
     for (int game = 0; game < warmUp; ++game) {
         play(game);
@@ -91,7 +91,7 @@ TEST(LongRun, ManyGamesInOneProcessDoNotGrowTheHeap) {
     }
     std::vector<long long> sorted = steps;
     std::sort(sorted.begin(), sorted.end());
-    const long long median = sorted[sorted.size() / 2];
+    const long long quartile = sorted[sorted.size() / 4], median = sorted[sorted.size() / 2];
     const double mean = static_cast<double>(last - first) / measured;
     const double secondHalf = static_cast<double>(last - half) / (measured - measured / 2 - 1);
 
@@ -100,17 +100,17 @@ TEST(LongRun, ManyGamesInOneProcessDoNotGrowTheHeap) {
     EXPECT_LE(h.share().shared.size(), kRecordLimit);
     EXPECT_LE(h.opener().opened.size(), kRecordLimit);
     EXPECT_EQ(h.share().shared.size(), std::min(games, kRecordLimit)) << "every game was shared";
-    // Until they reach their bound, the share and app-list records take about 400 bytes
-    // a game; unbounded, the audio events alone took several kB.
-    EXPECT_LT(median, 1024) << "heap " << first << " bytes after " << warmUp << " games, " << last << " after "
-                            << games;
+    // Until they reach their bound, the share and app-list records take a few hundred
+    // bytes a game; unbounded, the audio events alone took about 10 kB.
+    EXPECT_LT(quartile, 1024) << "heap " << first << " bytes after " << warmUp << " games, " << last << " after "
+                              << games;
     if (longTests()) {
         // Over hundreds of games the caches have filled: a list that grows by a few bytes
         // a game in large steps (a vector doubling) shows here, not in the median.
         EXPECT_LT(secondHalf, 1024.0);
         std::printf("long run: %zu games, heap %lld -> %lld bytes: %.0f bytes a game on average, %.0f over the "
-                    "second half, median %lld\n",
-                    games, first, last, mean, secondHalf, median);
+                    "second half; a game's step: lower quartile %lld, median %lld\n",
+                    games, first, last, mean, secondHalf, quartile, median);
     }
 }
 

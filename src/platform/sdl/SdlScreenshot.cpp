@@ -9,6 +9,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Recorders.h"
 #include "platform/Services.h"
 #include "platform/World.h"
 #include "platform/sdl/Renderer.h"
@@ -103,7 +104,7 @@ void SdlScreenshooter::collect(bool wait) {
             continue;
         }
         if (std::string why = it->second.get(); why.empty())
-            written.push_back(it->first);
+            appendBounded(written, it->first);
         else
             logLine("screenshot: cannot write " + it->first + ": " + why);
         it = writing_.erase(it);
@@ -128,7 +129,7 @@ void SdlScreenshooter::frameDrawn() {
             writing_.emplace_back(path,
                                   std::async(std::launch::async, [px, path, w, h] { return writePngFile(*px, path, w, h); }));
         } else if (writePng(*px, path, w, h)) {
-            written.push_back(path);
+            appendBounded(written, path);
         }
     }
 }
@@ -136,7 +137,7 @@ void SdlScreenshooter::frameDrawn() {
 bool SdlScreenshooter::saveFrame(const std::string& path) {
     FramePixels px;
     if (!grab(px) || !writePng(px, path, world_.screenWidth(), world_.screenHeight())) return false;
-    written.push_back(path);
+    appendBounded(written, path);
     return true;
 }
 

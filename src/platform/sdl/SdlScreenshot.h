@@ -49,7 +49,7 @@ public:
     // left behind and the reason is logged.
     static bool writePng(const FramePixels& pixels, const std::string& path, int w = 0, int h = 0);
 
-    // Every file written, in order (tests).
+    // Every file written, in order (tests; the latest kRecordLimit).
     std::vector<std::string> written;
 
 private:
