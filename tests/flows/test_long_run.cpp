@@ -101,6 +101,7 @@ TEST(LongRun, ManyGamesInOneProcessDoNotGrowTheHeap) {
     EXPECT_LE(h.audio().events.size(), kRecordLimit);
     EXPECT_LE(h.share().shared.size(), kRecordLimit);
     EXPECT_LE(h.opener().opened.size(), kRecordLimit);
+    EXPECT_LE(h.audio().voicesHeld(), VoiceTable::kKept + 1) << "the music's loop besides the latest voices";
     EXPECT_EQ(h.share().shared.size(), std::min(games, kRecordLimit)) << "every game was shared";
     // Until they reach their bound, the share and app-list records take a few hundred
     // bytes a game; unbounded, the audio events alone took about 10 kB.
