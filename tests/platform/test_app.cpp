@@ -1,6 +1,7 @@
 // The program around the game: command line, settings, boot, services, screenshots,
 // the preference flush, restarts and the audio fallback.
 #include <gtest/gtest.h>
+#include <SDL_mixer.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -473,17 +474,20 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     {
         TempAssets assets;
-        // A short silent WAV: 44-byte header, 100 samples.
-        std::string file = assets.dir() + "/beep.wav";
-        {
+        // Silent mono WAVs at 22050 Hz: a short beep (100 samples) and a 2 s tune.
+        auto writeWav = [&](const std::string& name, uint32_t samples) {
+            std::string file = assets.dir() + "/" + name;
             std::ofstream f(file, std::ios::binary);
             auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
             auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-            f.write("RIFF", 4), u32(36 + 200), f.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(22050),
-                u32(44100), u16(2), u16(16), f.write("data", 4), u32(200);
-            std::string zeros(200, '\0');
-            f.write(zeros.data(), 200);
-        }
+            const uint32_t bytes = samples * 2;
+            f.write("RIFF", 4), u32(36 + bytes), f.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(22050),
+                u32(44100), u16(2), u16(16), f.write("data", 4), u32(bytes);
+            std::string zeros(bytes, '\0');
+            f.write(zeros.data(), bytes);
+            return file;
+        };
+        std::string file = writeWav("beep.wav", 100);
         SdlAudio audio;
         if (!audio.open()) GTEST_SKIP() << "no dummy audio driver here";
         AudioClip clip;
@@ -505,18 +509,50 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         EXPECT_TRUE(audio.playing(v)) << "stopping the music leaves the sounds";
         audio.stop(v);
         EXPECT_FALSE(audio.playing(v));
-        // Nothing heard: the device rests until the next sound, the unmuted music or the
+        // Nothing heard: the device closes until the next sound, the unmuted music or the
         // game's return from the background. Muted music holds still but still counts as
-        // playing (the game turns it up again rather than starting it over).
-        music = audio.play(clip, 1, true);
+        // playing (the game turns it up again rather than starting it over), and goes on
+        // from where it stood.
+        auto deviceOpen = [] {
+            int freq = 0, channels = 0;
+            Uint16 format = 0;
+            return Mix_QuerySpec(&freq, &format, &channels) != 0;
+        };
+        // The game's own music (the mixer tells no position within a WAV).
+        AudioClip tune;
+        tune.name = "tune";
+        tune.file = TR_BINARY_DIR "/assets/sound/bgm.ogg";
+        const bool ogg = std::filesystem::exists(tune.file);
+        if (!ogg) tune.file = writeWav("tune.wav", 2 * 22050);
+        music = audio.play(tune, 1, true);
+        if (ogg) {
+            ASSERT_EQ(Mix_SetMusicPosition(0.5), 0);
+        }
         audio.idle();
         EXPECT_FALSE(audio.resting()) << "the music is heard";
         audio.setVolume(music, 0);
         audio.idle();
         EXPECT_TRUE(audio.resting()) << "muted music alone";
+        EXPECT_FALSE(deviceOpen()) << "closed while resting";
         EXPECT_TRUE(audio.playing(music));
+        audio.setVolume(music, 0.5f);  // heard again
+        EXPECT_TRUE(deviceOpen());
+        EXPECT_TRUE(Mix_PlayingMusic() && !Mix_PausedMusic());
+        EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+        if (ogg) {
+            const double at = Mix_GetMusicPosition(nullptr);
+            EXPECT_GE(at, 0.5) << "the music goes on where it stood";
+            EXPECT_LT(at, 1.4);
+        }
+        audio.setVolume(music, 0);
+        audio.idle();
+        ASSERT_TRUE(audio.resting());
         v = audio.play(clip, 1, false);
         EXPECT_FALSE(audio.resting()) << "a sound wakes it";
+        EXPECT_TRUE(deviceOpen());
+        EXPECT_TRUE(audio.playing(v) || !Mix_Playing(-1)) << "the sound plays on the reopened device";
+        EXPECT_TRUE(audio.playing(music));
+        EXPECT_TRUE(Mix_PausedMusic()) << "still muted";
         audio.stop(v);
         audio.setVolume(music, 1);
         audio.idle();
@@ -524,9 +560,19 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         audio.setPaused(true);
         audio.idle();
         EXPECT_TRUE(audio.resting()) << "paused in the background";
+        EXPECT_FALSE(deviceOpen());
         audio.setPaused(false);
         EXPECT_FALSE(audio.resting());
+        EXPECT_TRUE(Mix_PlayingMusic() && !Mix_PausedMusic());
         audio.stop(music);
+        EXPECT_FALSE(audio.playing(music));
+        // Nothing at all held: closed, and a stopped music is not brought back on waking.
+        audio.idle();
+        EXPECT_TRUE(audio.resting());
+        int loop = audio.play(clip, 1, true);
+        EXPECT_TRUE(audio.playing(loop)) << "a new music after a rest";
+        audio.stop(loop);
+        EXPECT_EQ(audio.events().back(), "stop beep");
 
         // Many more sounds than channels: the voices stay bounded and the music's voice is
         // still known (its stop is recorded; whether the tiny file still plays is the

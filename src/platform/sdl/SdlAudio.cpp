@@ -30,44 +30,85 @@ SdlAudio::SdlAudio() {
         }
         initedSubsystem_ = true;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (!openMixer()) {
         logLine(std::string("audio: no audio device, sound is off (") + Mix_GetError() + ")");
         return;
     }
+    open_ = true;
+}
+
+bool SdlAudio::openMixer() {
+    // Always the same format, so decoded chunks stay valid across a close and reopen.
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return false;
     Mix_AllocateChannels(kChannels);
     channelVoice_.assign(kChannels, -1);
-    open_ = true;
-    // The mixer does not say which device it opened: the one device playing now is it.
-    for (SDL_AudioDeviceID id = 2; id < 64 && device_ == 0; ++id)
-        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device_ = id;
+    return true;
 }
 
-void SdlAudio::wake() {
-    if (!resting_) return;
-    SDL_PauseAudioDevice(device_, 0);
-    resting_ = false;
-}
-
-void SdlAudio::idle() {
-    if (!open_ || resting_ || device_ == 0) return;
-    const bool musicHeard = Mix_PlayingMusic() && !Mix_PausedMusic();
-    if (!paused_ && (musicHeard || Mix_Playing(-1) > 0)) return;
-    SDL_PauseAudioDevice(device_, 1);
+void SdlAudio::rest() {
+    if (music_) {
+        const double at = Mix_GetMusicPosition(music_.get());
+        musicPosition_ = at > 0 ? at : 0;
+    }
+    // Closing halts the music and frees the mixer's state: the stream is opened again on
+    // waking rather than trusted across the close.
+    Mix_HaltMusic();
+    music_.reset();
+    for (size_t c = 0; c < channelVoice_.size(); ++c)
+        if (VoiceTable::Voice* v = voices_.find(channelVoice_[c])) v->on = false;
+    Mix_HaltChannel(-1);
+    channelVoice_.assign(kChannels, -1);
+    Mix_CloseAudio();
     resting_ = true;
 }
 
+void SdlAudio::wake() {
+    if (!resting_ || lost_) return;
+    if (!openMixer()) {
+        logLine(std::string("audio: the audio device did not open again, sound is off (") + Mix_GetError() + ")");
+        lost_ = true;
+        return;
+    }
+    resting_ = false;
+    restoreMusic();
+}
+
+void SdlAudio::restoreMusic() {
+    if (musicVoice_ < 0 || musicFile_.empty()) return;
+    music_.reset(Mix_LoadMUS(musicFile_.c_str()));
+    if (!music_ || Mix_FadeInMusicPos(music_.get(), -1, 0, musicPosition_) != 0) {
+        logLine("audio: cannot stream " + musicFile_ + ": " + Mix_GetError());
+        music_.reset();
+        return;
+    }
+    Mix_VolumeMusic(musicVolume_);
+    if (paused_ || musicMuted_) Mix_PauseMusic();
+}
+
+void SdlAudio::idle() {
+    if (!open_ || resting_) return;
+    const bool musicHeard = Mix_PlayingMusic() && !Mix_PausedMusic();
+    if (!paused_ && (musicHeard || Mix_Playing(-1) > 0)) return;
+    // A looping sound held in the background would be lost by closing.
+    for (int c = 0; c < static_cast<int>(channelVoice_.size()); ++c)
+        if (const VoiceTable::Voice* v = voices_.find(channelVoice_[c]); v && v->loop && v->on && Mix_Playing(c))
+            return;
+    rest();
+}
+
 void SdlAudio::updateMusic() {
-    if (!music_) return;
+    if (musicVoice_ < 0) return;
     if (paused_ || musicMuted_) {
-        Mix_PauseMusic();
-    } else {
+        if (music_ && !resting_) Mix_PauseMusic();
+    } else if (resting_) {
+        wake();  // streams the music again, running
+    } else if (music_) {
         Mix_ResumeMusic();
-        wake();
     }
 }
 
 SdlAudio::~SdlAudio() {
-    if (open_) {
+    if (open_ && !resting_) {
         Mix_HaltMusic();
         music_.reset();
         Mix_HaltChannel(-1);
@@ -90,6 +131,10 @@ int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
     }
     appendBounded(events_, "play " + clip.name + " " + fmt(volume));
     wake();
+    if (resting_) {
+        // No device any more: as silent, a one-shot ends at once and a loop plays on.
+        return voices_.add(clip.name, loop);
+    }
     // A looping clip is music: streamed from its file, never decoded whole.
     if (loop && (musicVoice_ < 0 || !Mix_PlayingMusic())) {
         if (int v = playMusic(clip, volume); v >= 0) return v;
@@ -130,10 +175,14 @@ int SdlAudio::playMusic(const AudioClip& clip, float volume) {
         logLine("audio: cannot stream " + clip.file + ": " + Mix_GetError());
         music_.reset();
         musicVoice_ = -1;
+        musicFile_.clear();
         return -1;
     }
-    Mix_VolumeMusic(mixVolume(volume));
-    musicMuted_ = mixVolume(volume) == 0;
+    musicFile_ = clip.file;
+    musicPosition_ = 0;
+    musicVolume_ = mixVolume(volume);
+    Mix_VolumeMusic(musicVolume_);
+    musicMuted_ = musicVolume_ == 0;
     updateMusic();
     musicVoice_ = voices_.add(clip.name, true);
     return musicVoice_;
@@ -149,10 +198,13 @@ void SdlAudio::stop(int voice) {
     v->on = false;
     appendBounded(events_, "stop " + v->name);
     if (voice == musicVoice_) {
-        Mix_HaltMusic();
+        if (!resting_) Mix_HaltMusic();
+        music_.reset();
         musicVoice_ = -1;
+        musicFile_.clear();
         return;
     }
+    if (resting_) return;
     int ch = channelOf(voice);
     if (ch < 0) return;
     Mix_HaltChannel(ch);
@@ -161,6 +213,11 @@ void SdlAudio::stop(int voice) {
 
 bool SdlAudio::playing(int voice) const {
     if (!open_) return silent_.playing(voice);
+    if (resting_) {
+        // Only a loop is held while closed (the muted or paused music).
+        const VoiceTable::Voice* v = voices_.find(voice);
+        return v && v->loop && v->on;
+    }
     if (voice >= 0 && voice == musicVoice_) return Mix_PlayingMusic() != 0;
     int ch = channelOf(voice);
     return ch >= 0 && Mix_Playing(ch);
@@ -175,12 +232,13 @@ void SdlAudio::setVolume(int voice, float volume) {
     if (!v) return;
     appendBounded(events_, "volume " + v->name + " " + fmt(volume));
     if (voice == musicVoice_) {
-        Mix_VolumeMusic(mixVolume(volume));
-        musicMuted_ = mixVolume(volume) == 0;
+        musicVolume_ = mixVolume(volume);
+        musicMuted_ = musicVolume_ == 0;
+        if (!resting_) Mix_VolumeMusic(musicVolume_);
         updateMusic();
         return;
     }
-    int ch = channelOf(voice);
+    int ch = resting_ ? -1 : channelOf(voice);
     if (ch >= 0) Mix_Volume(ch, mixVolume(volume));
 }
 
@@ -192,11 +250,10 @@ void SdlAudio::setPaused(bool paused) {
     appendBounded(events_, std::string(paused ? "pause" : "resume"));
     // The music too: Mix_Pause leaves it running.
     paused_ = paused;
-    if (paused) {
-        Mix_Pause(-1);
-    } else {
-        Mix_Resume(-1);
-        wake();
+    // While closed nothing was held but the music, which updateMusic() wakes for.
+    if (!resting_) {
+        if (paused) Mix_Pause(-1);
+        else Mix_Resume(-1);
     }
     updateMusic();
 }

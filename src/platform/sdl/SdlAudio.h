@@ -24,13 +24,14 @@ public:
     bool playing(int voice) const override;
     void setVolume(int voice, float volume) override;
     void setPaused(bool paused) override;
-    // Lets the device rest while nothing is heard: no sound playing, and the music paused
-    // or muted (a muted track holds still and goes on from there when turned up again).
+    // Closes the device while nothing is heard: no sound playing, and the music paused or
+    // muted (even a paused device's thread wakes for every buffer). The next sound, or the
+    // music heard again, opens it again; the music goes on from where it stood.
     void idle() override;
 
     // False when the device could not be opened and everything is silent.
     bool open() const { return open_; }
-    // The device rests (idle() found nothing to be heard).
+    // The device is closed (idle() found nothing to be heard), or would not open again.
     bool resting() const { return resting_; }
     // What happened, as SilentAudio::events has it (the latest kRecordLimit).
     const std::vector<std::string>& events() const { return open_ ? events_ : silent_.events; }
@@ -42,7 +43,11 @@ private:
     int playMusic(const AudioClip& clip, float volume);
     // The music runs unless the game is paused or it is muted.
     void updateMusic();
+    bool openMixer();
+    void rest();
     void wake();
+    // Streams the held music again after the device reopened, from where it stood.
+    void restoreMusic();
     bool open_ = false;
     bool initedSubsystem_ = false;
     SilentAudio silent_;
@@ -53,8 +58,13 @@ private:
     // The streamed music and its voice, -1 when none plays.
     sdl::MusicPtr music_;
     int musicVoice_ = -1;
-    unsigned device_ = 0;  // the mixer's SDL audio device, 0 when not known
+    // What the music needs to go on after the device was closed.
+    std::string musicFile_;
+    double musicPosition_ = 0;
+    int musicVolume_ = 0;
     bool paused_ = false, musicMuted_ = false, resting_ = false;
+    // The device would not open again: silent from then on (said once).
+    bool lost_ = false;
 };
 
 }  // namespace tr
