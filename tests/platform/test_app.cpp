@@ -573,6 +573,12 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         EXPECT_TRUE(audio.playing(loop)) << "a new music after a rest";
         audio.stop(loop);
         EXPECT_EQ(audio.events().back(), "stop beep");
+        // Music started muted (the sound switched off) holds still, so the device rests.
+        music = audio.play(tune, 0, true);
+        EXPECT_TRUE(Mix_PausedMusic());
+        audio.idle();
+        EXPECT_TRUE(audio.resting());
+        audio.stop(music);
 
         // Many more sounds than channels: the voices stay bounded and the music's voice is
         // still known (its stop is recorded; whether the tiny file still plays is the

@@ -183,8 +183,8 @@ int SdlAudio::playMusic(const AudioClip& clip, float volume) {
     musicVolume_ = mixVolume(volume);
     Mix_VolumeMusic(musicVolume_);
     musicMuted_ = musicVolume_ == 0;
-    updateMusic();
     musicVoice_ = voices_.add(clip.name, true);
+    updateMusic();
     return musicVoice_;
 }
 
