@@ -569,10 +569,12 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         // Nothing at all held: closed, and a stopped music is not brought back on waking.
         audio.idle();
         EXPECT_TRUE(audio.resting());
-        int loop = audio.play(clip, 1, true);
+        // The tune, not the beep: a looping music of 100 samples runs through its end many
+        // times a buffer, and the mixer may be caught between two rounds.
+        int loop = audio.play(tune, 1, true);
         EXPECT_TRUE(audio.playing(loop)) << "a new music after a rest";
         audio.stop(loop);
-        EXPECT_EQ(audio.events().back(), "stop beep");
+        EXPECT_EQ(audio.events().back(), "stop tune");
         // Music started muted (the sound switched off) holds still, so the device rests.
         music = audio.play(tune, 0, true);
         EXPECT_TRUE(Mix_PausedMusic());
