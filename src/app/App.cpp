@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,15 @@ namespace {
 
 constexpr double kStep = 1.0 / 60;
 constexpr const char* kBootScene = "scenes/Boot";
+
+// A tag as the log may show it: the characters a tag is made of, and no more than a
+// long tag's length (a page's address can bring anything).
+std::string printableTag(const std::string& tag) {
+    std::string out;
+    for (char c : tag.substr(0, 35))
+        out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == '@' ? c : '?';
+    return "'" + out + (tag.size() > 35 ? "...'" : "'");
+}
 
 int hourOf(bool utc) {
     std::time_t t = std::time(nullptr);
@@ -119,7 +129,10 @@ bool App::setUpServices() {
     Services& s = d.services;
     DeviceInfo& dev = s.device;
     dev.platform = opts_.platform == "ios" ? Platform::IPhone : opts_.platform == "other" ? Platform::Other : Platform::Android;
-    dev.language = opts_.language.empty() ? systemLanguage() : opts_.language;
+    const std::string tag = opts_.language.empty() ? systemLanguage() : opts_.language;
+    dev.language = textLanguage(tag);
+    if (const std::string primary = primaryLanguage(tag); primary != "ja" && primary != "en")
+        logLine("language " + printableTag(tag) + ": no texts of its own, English");
     if (!opts_.model.empty()) dev.model = opts_.model;
     dev.dataDir = opts_.dataDir.empty() ? platformDataDir() : opts_.dataDir;
     dev.cacheDir = opts_.cacheDir.empty() ? platformCacheDir() : opts_.cacheDir;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -35,7 +34,7 @@ constexpr double kStep = 1.0 / 60;
 constexpr double kSettleAfter = 0.2;
 }  // namespace
 
-// The desktop's preferred language; else "ja_JP.UTF-8" -> "ja" from the environment; no
+// The desktop's preferred language; else the environment's locale ("ja_JP.UTF-8"); no
 // usable locale reads as English.
 std::string systemLanguage() {
     if (std::string preferred = preferredLanguage(); !preferred.empty()) return preferred;
@@ -44,9 +43,7 @@ std::string systemLanguage() {
         if (!v || !*v) continue;
         std::string s = v;
         if (s == "C" || s.rfind("C.", 0) == 0 || s == "POSIX") return "en";
-        if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) &&
-            std::isalpha(static_cast<unsigned char>(s[1])))
-            return {static_cast<char>(std::tolower(s[0])), static_cast<char>(std::tolower(s[1]))};
+        return s;
     }
     return "en";
 }

@@ -62,7 +62,7 @@ struct App::Impl {
 // Supplied by each build.
 // The built-in service with its database in dataDir; null where the build has none.
 std::unique_ptr<BuiltInService> startBuiltInService(const std::string& dataDir);
-// The system's language as two lower-case letters ("en" when unknown).
+// The system's language tag ("ja_JP.UTF-8", "fr", ...; "en" when unknown).
 std::string systemLanguage();
 // The screen size a windowed run gets without --screen.
 void defaultScreenSize(int& w, int& h);

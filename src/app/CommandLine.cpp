@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -46,7 +47,7 @@ const std::vector<std::string>& settingKeys() {
 std::string usageText() {
     return "usage: tamble-reversi [--headless] [--script FILE] [--data-dir DIR] [--cache-dir DIR]\n"
            "                      [--screen WxH] [--model NAME] [--platform android|ios|other]\n"
-           "                      [--language ja|en] [--service-url URL] [--site-url URL]\n"
+           "                      [--language TAG] [--service-url URL] [--site-url URL]\n"
            "                      [--seed N] [--log FILE] [--config FILE] [--assets DIR]\n"
            "                      [--set KEY=VALUE]... [--local-hour H] [--utc-hour H]\n"
            "                      [--renderer auto|software|accelerated] [--help] [--version]\n"
@@ -59,9 +60,9 @@ std::string usageText() {
            "  --screen WxH     device screen size in pixels\n"
            "  --model NAME     device model name\n"
            "  --platform P     platform identity (default android)\n"
-           "  --language L     the language (default: the desktop's preferred languages, which are\n"
-           "                   LANGUAGE, LC_ALL, LC_MESSAGES or LANG; Japanese when the first is\n"
-           "                   Japanese, else English)\n"
+           "  --language TAG   the language, any tag (ja, ja-JP, fr, zh-Hant-TW, ...): Japanese\n"
+           "                   texts for Japanese, English for every other (default: the desktop's\n"
+           "                   preferred languages, which are LANGUAGE, LC_ALL, LC_MESSAGES or LANG)\n"
            "  --service-url U  service server base address\n"
            "  --site-url U     site base address\n"
            "  --seed N         seed of the random generator\n"
@@ -76,6 +77,20 @@ std::string usageText() {
            "  --renderer R     how the window draws: auto (software when there is no GPU, the\n"
            "                   default), software, or accelerated\n";
 }
+
+std::string primaryLanguage(std::string_view tag) {
+    // BCP 47 ends the primary subtag with "-", a POSIX locale with "_", "." or "@".
+    std::string out;
+    for (char c : tag) {
+        if (c == '-' || c == '_' || c == '.' || c == '@') break;
+        if (!std::isalpha(static_cast<unsigned char>(c))) return "";
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    // Two or three letters name a language; "x-..." and "i-..." tags name none.
+    return out.size() >= 2 && out.size() <= 3 ? out : "";
+}
+
+std::string textLanguage(std::string_view tag) { return primaryLanguage(tag) == "ja" ? "ja" : "en"; }
 
 bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
     using Setter = std::function<bool(const std::string&)>;
@@ -106,11 +121,8 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
              o.renderer = v;
              return v == "auto" || v == "software" || v == "accelerated";
          }},
-        {"--language",
-         [&](const std::string& v) {
-             o.language = v;
-             return v == "ja" || v == "en";
-         }},
+        // Every tag is taken: one the game has no texts for reads as English.
+        {"--language", text(o.language)},
         {"--set",
          [&](const std::string& v) {
              auto eq = v.find('=');
@@ -157,7 +169,8 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
                 }
                 value = args[++i];
             }
-            if (value.empty() || !it->second(value)) {
+            // An empty language is the system's, as the page passes what the browser has.
+            if ((value.empty() && name != "--language") || !it->second(value)) {
                 error = "bad value for " + name + ": '" + value + "'";
                 return false;
             }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct AppOptions {
     int screenWidth = 0, screenHeight = 0;  // 0 = the mode's default
     std::string model;
     std::string platform;  // "android", "ios", "other"; "" = android
-    std::string language;  // "" = from the system locale
+    std::string language;  // any language tag; "" = from the system
     std::string serviceUrl, siteUrl;
     std::optional<std::uint64_t> seed;
     std::string logFile;
@@ -35,6 +36,12 @@ struct AppOptions {
 bool parseCommandLine(const std::vector<std::string>& args, AppOptions& out, std::string& error);
 
 std::string usageText();
+
+// A language tag's primary language, lower-case: "ja" of "ja-JP", of a POSIX locale
+// "ja_JP.UTF-8" and of "JA"; "" when the tag names none.
+std::string primaryLanguage(std::string_view tag);
+// The language of the game's texts for a tag: "ja" for Japanese, "en" for every other.
+std::string textLanguage(std::string_view tag);
 
 // The keys of config/app.json, in the file's order.
 const std::vector<std::string>& settingKeys();

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "app/App.h"
@@ -100,7 +101,6 @@ TEST(CommandLine, RejectsBadInputWithExitStatus2) {
         {"--screen", "100x-5"},
         {"--screen", "99999x99999"},
         {"--platform", "windows"},
-        {"--language", "fr"},
         {"--seed", "abc"},
         {"--seed", "-1"},
         {"--data-dir", ""},
@@ -123,6 +123,73 @@ TEST(CommandLine, RejectsBadInputWithExitStatus2) {
         std::string out = testing::internal::GetCapturedStderr();
         EXPECT_NE(out.find("tamble-reversi: "), std::string::npos) << out;
     }
+}
+
+TEST(CommandLine, AnyLanguageTagIsJapaneseOrEnglish) {
+    struct Case {
+        const char* tag;
+        const char* texts;
+        bool logged;  // a language the game has no texts for says so once
+    } cases[] = {
+        {"ja", "ja", false},          {"ja-JP", "ja", false},     {"JA-jp", "ja", false},
+        {"ja_JP.UTF-8", "ja", false}, {"ja-Latn-JP", "ja", false}, {"en", "en", false},
+        {"en-GB", "en", false},       {"fr", "en", true},         {"de-DE", "en", true},
+        {"zh-Hant-TW", "en", true},   {"jam", "en", true},        // Jamaican Creole is not Japanese
+        {"x-klingon", "en", true},    {"j", "en", true},          {"!!", "en", true},
+        {"ja\n<script>", "en", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        AppOptions o;
+        std::string err;
+        ASSERT_TRUE(parseCommandLine({"--language", c.tag}, o, err)) << err;
+        EXPECT_EQ(o.language, c.tag);
+        EXPECT_EQ(textLanguage(c.tag), c.texts);
+    }
+    // Empty is the system's language, as a browser with no languages passes it.
+    AppOptions o;
+    std::string err;
+    EXPECT_TRUE(parseCommandLine({"--language="}, o, err)) << err;
+    EXPECT_EQ(o.language, "");
+
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        AppHarness h({"--assets", assets.dir(), "--language", c.tag});
+        EXPECT_EQ(h.services().device.language, c.texts);
+        const auto& lines = h.log().lines;
+        const auto said = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("language ", 0) == 0 && l.find(": no texts of its own, English") != std::string::npos;
+        });
+        EXPECT_EQ(said, c.logged ? 1 : 0);
+        // The log shows a tag only as the characters a tag is made of.
+        for (const std::string& l : lines) EXPECT_EQ(l.find('<'), std::string::npos) << l;
+    }
+}
+
+TEST(AppBoot, TheDesktopsLocaleGivesTheLanguage) {
+    struct Case {
+        const char* lang;
+        const char* texts;
+    } cases[] = {{"ja_JP.UTF-8", "ja"}, {"fr_FR.UTF-8", "en"}, {"jam_JM.UTF-8", "en"}, {"C", "en"}, {"", "en"}};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        saved.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    TempAssets assets;
+    assets.writeJson("scenes/Boot", probeBoot());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(var);
+        setenv("LANG", c.lang, 1);
+        AppHarness h({"--assets", assets.dir()});
+        EXPECT_EQ(h.services().device.language, c.texts);
+    }
+    for (const auto& [var, v] : saved)
+        if (v) setenv(var.c_str(), v->c_str(), 1);
+        else unsetenv(var.c_str());
 }
 
 TEST(CommandLine, HelpAndVersionEndAtOnce) {

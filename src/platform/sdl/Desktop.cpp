@@ -27,10 +27,9 @@ std::string preferredLanguage() {
             out = "en";
             break;
         }
-        if (lang.size() >= 2 && std::isalpha(static_cast<unsigned char>(lang[0])) &&
-            std::isalpha(static_cast<unsigned char>(lang[1]))) {
-            out = {static_cast<char>(std::tolower(static_cast<unsigned char>(lang[0]))),
-                   static_cast<char>(std::tolower(static_cast<unsigned char>(lang[1])))};
+        // The whole language: "jam" is not Japanese.
+        if (!lang.empty()) {
+            out = lang;
             break;
         }
     }

@@ -9,7 +9,7 @@
 
 namespace tr {
 
-// The two-letter code of the desktop's first preferred language (SDL_GetPreferredLocales,
+// The language of the desktop's first preferred locale (SDL_GetPreferredLocales,
 // which reads LANGUAGE, LC_ALL, LC_MESSAGES and LANG on Linux); "" when it names none.
 std::string preferredLanguage();
 
