@@ -11,6 +11,7 @@ run_packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libmicrohttpd-dev libpq-dev libsqlite3-dev zlib1g-dev libfontconfig-dev
   librsvg2-bin fonts-ipafont-gothic sox libsox-fmt-base pngquant
   liblitehtml-dev
+  libx11-dev  # the keys already down when the window gains the focus (X's own record)
 )
 
 # Tests, sanitizers, fuzzing, benchmarks, the window test, packaging checks and the
@@ -25,6 +26,7 @@ test_packages=(
   python3-fonttools python3-brotli
   chromium
   desktop-file-utils appstream file dpkg-dev
+  openbox lintian  # the window under a window manager; the package's checks
 )
 
 packages=("${run_packages[@]}")

@@ -143,6 +143,7 @@ bool App::openDisplay() {
     auto window = std::make_shared<AppWindow>();
     window->setRendererChoice(opts_.renderer);
     const DeviceInfo& dev = d_->services.device;
+    window->setPlaceFile(joinPath(dev.dataDir, "window.json"));
     std::string err;
     std::string title = d_->services.config.appName.empty() ? "Tamble Reversi" : d_->services.config.appName;
     if (!window->open(title, dev.screenWidth, dev.screenHeight, 0, 0, &err)) {

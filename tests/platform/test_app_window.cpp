@@ -174,6 +174,36 @@ TEST_F(WindowTest, TheFrameIsDrawnAtTheWindowsPixelSize) {
     }
 }
 
+// A size the window manager sets arrives while the loop is idle, when the last call drew
+// nothing: the new size must still be laid out, centred, as large as fits, and clicks
+// mapped through it.
+TEST_F(WindowTest, AResizeAfterAnIdleFrameIsLaidOutAgain) {
+    window.pumpEvents(world);
+    ASSERT_TRUE(window.drawIfNeeded(world));
+    world.frame();
+    ASSERT_FALSE(window.drawIfNeeded(world)) << "idle";
+    struct Case {
+        int w, h, frameW, frameH;
+    };
+    for (const Case& c : {Case{900, 700, 394, 700}, Case{300, 960, 300, 533}, Case{540, 960, 540, 960}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        SDL_SetWindowSize(window.sdlWindow(), c.w, c.h);
+        window.pumpEvents(world);
+        world.frame();
+        ASSERT_TRUE(window.drawIfNeeded(world));
+        EXPECT_EQ(window.frameWidth(), c.frameW);
+        EXPECT_EQ(window.frameHeight(), c.frameH);
+        world.frame();
+        EXPECT_FALSE(window.drawIfNeeded(world));
+        WindowTapProbe::taps() = 0;
+        mouse(SDL_MOUSEBUTTONDOWN, c.w / 2, c.h / 2);
+        mouse(SDL_MOUSEBUTTONUP, c.w / 2, c.h / 2);
+        window.pumpEvents(world);
+        world.frame();
+        EXPECT_EQ(WindowTapProbe::taps(), 1) << "the window's centre is the device's centre";
+    }
+}
+
 // A lost render device takes every texture with it (the frame's too): the next frame makes
 // each picture and text again and is drawn whole. A lost render target keeps the textures
 // but the frame is drawn whole again. Either way nothing changed in the world, and the

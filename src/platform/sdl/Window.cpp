@@ -17,10 +17,13 @@
 
 #include "platform/FrameDiff.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/PointerRegion.h"
 #include "platform/Prefs.h"
 #include "platform/Services.h"
+#include "platform/WindowPlace.h"
 #include "platform/World.h"
+#include "platform/sdl/HeldKeys.h"
 #include "platform/sdl/Renderer.h"
 
 namespace tr {
@@ -93,6 +96,16 @@ sdl::RendererPtr createRenderer(SDL_Window* w, const std::string& choice) {
     return softwareRenderer(w);
 }
 
+// The window's own pixels. While a render target is set SDL reports the target's size
+// instead, and the frame texture is left set between draws.
+bool windowPixels(SDL_Renderer* r, int& w, int& h) {
+    SDL_Texture* target = SDL_GetRenderTarget(r);
+    if (target) SDL_SetRenderTarget(r, nullptr);
+    const bool ok = SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0;
+    if (target) SDL_SetRenderTarget(r, target);
+    return ok;
+}
+
 bool usableDesktop(int& w, int& h) {
     SDL_Rect r;
     if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
@@ -102,6 +115,7 @@ bool usableDesktop(int& w, int& h) {
 }  // namespace
 
 AppWindow::~AppWindow() {
+    if (window_ && !placeFile_.empty()) rememberPlace();
     release();
     if (gStartedVideo) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -139,11 +153,63 @@ void AppWindow::showError(const std::string& title, const std::string& text) {
 }
 
 void AppWindow::fitToDesktop(int w, int h, int& ww, int& wh) {
-    ww = w, wh = h;
-    int dw, dh;
-    if (!usableDesktop(dw, dh)) return;
-    double s = std::min({1.0, dw * 0.95 / w, dh * 0.9 / h});
-    ww = std::max(1, static_cast<int>(w * s)), wh = std::max(1, static_cast<int>(h * s));
+    int dw = 0, dh = 0;
+    if (!usableDesktop(dw, dh)) dw = dh = 0;
+    firstWindowSize(dw, dh, w, h, ww, wh);
+}
+
+bool AppWindow::keptPlace(WindowPlace& out) const {
+    if (placeFile_.empty()) return false;
+    auto text = readFile(placeFile_);
+    if (!text) return false;
+    auto kept = parseWindowPlace(*text);
+    if (!kept) {
+        logLine("window: " + placeFile_ + " is no window place; the window opens at its first size");
+        return false;
+    }
+    std::vector<ScreenBox> screens;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) == 0) screens.push_back({r.x, r.y, r.w, r.h});
+        else screens.push_back({});
+    }
+    auto placed = placeOnScreens(*kept, screens);
+    if (!placed) {
+        logLine("window: the kept place is off the screens there are now; the window opens at its first size");
+        return false;
+    }
+    out = *placed;
+    return true;
+}
+
+void AppWindow::noteNormalPlace() {
+    if (!window_) return;
+    if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    SDL_GetWindowPosition(window_.get(), &normalX_, &normalY_);
+    SDL_GetWindowSize(window_.get(), &normalW_, &normalH_);
+    // SDL reports where the window's inside is, but a new window is placed by its frame:
+    // kept as it is, the window would creep down by its title bar at every start.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, nullptr, nullptr) == 0) normalX_ -= left, normalY_ -= top;
+}
+
+bool AppWindow::rememberPlace() {
+    if (!window_ || placeFile_.empty() || normalW_ <= 0 || normalH_ <= 0) return false;
+    noteNormalPlace();
+    WindowPlace p;
+    p.box = {normalX_, normalY_, normalW_, normalH_};
+    const Uint32 flags = SDL_GetWindowFlags(window_.get());
+    p.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    p.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    p.display = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(p.display, &r) == 0) p.displayBounds = {r.x, r.y, r.w, r.h};
+    std::string err;
+    if (!writeFileAtomic(placeFile_, windowPlaceJson(p), &err)) {
+        logLine("window: cannot keep the window's place: " + err);
+        return false;
+    }
+    return true;
 }
 
 bool AppWindow::open(const std::string& title, int screenW, int screenH, int windowW, int windowH, std::string* error) {
@@ -163,15 +229,33 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
         return false;
     }
     sdlMediaInit();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // what X says of held keys (noteSystemKeyEvent)
     // On a phone: portrait only, and the back button comes to the game instead of closing it.
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    if (windowW <= 0 || windowH <= 0) fitToDesktop(screenW, screenH, windowW, windowH);
-    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    WindowPlace kept;
+    const bool restore = (windowW <= 0 || windowH <= 0) && keptPlace(kept);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (restore) {
+        x = kept.box.x, y = kept.box.y, windowW = kept.box.w, windowH = kept.box.h;
+        if (kept.maximised) flags |= SDL_WINDOW_MAXIMIZED;
+    } else if (windowW <= 0 || windowH <= 0) {
+        fitToDesktop(screenW, screenH, windowW, windowH);
+    }
+    window_.reset(SDL_CreateWindow(title.c_str(), x, y, windowW, windowH, flags));
     if (!window_) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
+    }
+    normalW_ = windowW, normalH_ = windowH;
+    SDL_GetWindowPosition(window_.get(), &normalX_, &normalY_);
+    if (restore) {
+        normalX_ = kept.box.x, normalY_ = kept.box.y;
+        if (kept.fullscreen) {
+            windowedX_ = kept.box.x, windowedY_ = kept.box.y, windowedW_ = kept.box.w, windowedH_ = kept.box.h;
+            SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
     }
     renderer_ = createRenderer(window_.get(), rendererChoice_);
     if (!renderer_) {
@@ -203,7 +287,7 @@ void AppWindow::setIcon(const std::string& pngPath) {
 void AppWindow::layoutView(bool remake) {
     if (!renderer_ || !drawer_ || screenW_ <= 0 || screenH_ <= 0) return;
     int ow = 0, oh = 0, fw = frameW_, fh = frameH_;
-    if (SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh) == 0 && ow > 0 && oh > 0) {
+    if (windowPixels(renderer_.get(), ow, oh)) {
         float scale = std::min(static_cast<float>(ow) / screenW_, static_cast<float>(oh) / screenH_);
         if (maxTexture_ > 0)
             scale = std::min({scale, static_cast<float>(maxTexture_) / screenW_, static_cast<float>(maxTexture_) / screenH_});
@@ -238,7 +322,7 @@ void AppWindow::layoutView(bool remake) {
 void AppWindow::toDevice(int x, int y, float& dx, float& dy) const {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_.get(), &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    if (!windowPixels(renderer_.get(), ow, oh)) ow = ww, oh = wh;
     // Window coordinates are points; the output has more pixels on a HiDPI screen.
     const float px = ww > 0 ? x * static_cast<float>(ow) / ww : x, py = wh > 0 ? y * static_cast<float>(oh) / wh : y;
     dx = frameW_ > 0 ? (px - viewX_) * screenW_ / frameW_ : px;
@@ -270,6 +354,8 @@ void AppWindow::setActive(bool minimised, bool focused) {
     const bool now = !minimised_ && focused_;
     if (now != before && onActive) onActive(now);
 }
+
+void AppWindow::noteSystemKeyEvent(const SDL_Event& e) { readSystemKeyEvent(e, heldAtFocus_, lastSystemKey_); }
 
 void AppWindow::handleKey(const SDL_Event& e, World& world) {
     const SDL_Keycode k = e.key.keysym.sym;
@@ -371,9 +457,15 @@ bool AppWindow::pumpEvents(World& world) {
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED: setActive(false, focused_); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: setActive(minimised_, false); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: setActive(minimised_, true); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                setActive(minimised_, true);
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_DISPLAY_CHANGED: layoutView(false); break;
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                layoutView(false);
+                noteNormalPlace();
+                break;
+            case SDL_WINDOWEVENT_MOVED: noteNormalPlace(); break;
             default: break;
             }
             // The frame is kept in its texture; the window only needs it shown again.
@@ -424,8 +516,17 @@ bool AppWindow::pumpEvents(World& world) {
             routeWheel(pointerX_, pointerY_, -notches * 60.0f);
             break;
         }
+        case SDL_SYSWMEVENT:
+            noteSystemKeyEvent(e);
+            continue;  // keeps the key code it noted for the key event that follows
         case SDL_KEYDOWN:
+            // A key already down when the focus came was pressed for another window, or
+            // before the game started: its presses (the key's own repeats) are not ours.
+            if (lastSystemKey_ >= 0 && heldAtFocus_.test(static_cast<size_t>(lastSystemKey_))) break;
             handleKey(e, world);
+            break;
+        case SDL_KEYUP:
+            if (lastSystemKey_ >= 0) heldAtFocus_.reset(static_cast<size_t>(lastSystemKey_));
             break;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -436,6 +537,7 @@ bool AppWindow::pumpEvents(World& world) {
         default:
             break;
         }
+        lastSystemKey_ = -1;
     }
     return keepOpen;
 }

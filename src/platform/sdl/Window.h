@@ -5,6 +5,7 @@
 // asks to quit; the keyboard and a gamepad play through onKey.
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ namespace tr {
 class World;
 class WorldRenderer;
 struct FramePixels;
+struct WindowPlace;
 
 class AppWindow {
 public:
@@ -33,12 +35,18 @@ public:
     void setRendererChoice(std::string choice) { rendererChoice_ = std::move(choice); }
     // A window of (about) the given window size showing a device screen of screenW x screenH.
     bool open(const std::string& title, int screenW, int screenH, int windowW, int windowH, std::string* error);
+    // Where the window's size, position and full screen are kept between runs (window.json
+    // in the data folder): a window opened without a size goes back there, and the place
+    // is written when the window goes. "" keeps nothing.
+    void setPlaceFile(std::string path) { placeFile_ = std::move(path); }
+    // Writes the window's place to the place file now.
+    bool rememberPlace();
     // The largest 9:16 portrait size that fits the desktop comfortably, at most 540 x 960.
     static void defaultScreenSize(int& w, int& h);
     // A message box for a reason the game cannot run, when there is a display to show it on;
     // waits for the player to close it.
     static void showError(const std::string& title, const std::string& text);
-    // A window size showing a screen of w x h that fits the desktop.
+    // A first window's size showing a screen of w x h: about 80 % of the desktop's height.
     static void fitToDesktop(int w, int h, int& ww, int& wh);
 
     // Handles the waiting events: touches and the back key go to the world's input queue.
@@ -79,7 +87,15 @@ public:
     void setIcon(const std::string& pngPath);
 
 private:
+    // The kept place when it is on a screen there is now.
+    bool keptPlace(WindowPlace& out) const;
+    // Notes the windowed size and position while the window is neither full screen nor
+    // maximised: what the window goes back to, and what is kept.
+    void noteNormalPlace();
     void handleKey(const SDL_Event& e, World& world);
+    // Notes what the window system says of the keys: those down as the focus came, and
+    // the key code of the key event that follows.
+    void noteSystemKeyEvent(const SDL_Event& e);
     void handlePad(const SDL_Event& e);
     void setActive(bool minimised, bool focused);
     // Fits the device screen into the window's output pixels: the frame's size and place,
@@ -117,8 +133,14 @@ private:
     std::vector<sdl::PadPtr> pads_;
     int stickX_ = 0, stickY_ = 0;  // the left stick's last direction, -1, 0 or 1
     bool minimised_ = false, focused_ = true;
+    // Keys that were down when the window gained the focus, by the window system's key
+    // code, until released; the code of the key event being read (-1: none).
+    std::bitset<256> heldAtFocus_;
+    int lastSystemKey_ = -1;
     float pointerX_ = -1, pointerY_ = -1;  // the mouse, in device pixels
     std::string rendererChoice_ = "auto";
+    std::string placeFile_;
+    int normalX_ = 0, normalY_ = 0, normalW_ = 0, normalH_ = 0;
 };
 
 }  // namespace tr
