@@ -55,6 +55,8 @@ target_link_options(tamble-reversi PRIVATE -mexec-model=reactor -Wl,-z,stack-siz
 
 set(WWW ${CMAKE_BINARY_DIR}/www)
 file(GLOB_RECURSE web_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*)
+# Tells node the host's files are modules, for their unit tests; the page needs no such file.
+list(FILTER web_files EXCLUDE REGEX "(^|/)package\\.json$")
 set(www_outputs "")
 foreach(f ${web_files})
   add_custom_command(OUTPUT ${WWW}/${f}

@@ -25,6 +25,8 @@ test_packages=(
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
   python3-fonttools python3-brotli
   chromium
+  # The page's host modules, unit-tested in node.
+  nodejs
   desktop-file-utils appstream file dpkg-dev
   openbox lintian  # the window under a window manager; the package's checks
 )

@@ -5,8 +5,11 @@
 "use strict";
 
 const CACHE = "tamble-reversi";
-const CORE = ["./", "index.html", "host/vfs.js", "host/wasi.js", "host/host.js", "tamble-reversi.wasm", "bundle.json",
-  "manifest.webmanifest", "icon-192.png", "icon-512.png", "precache.json"];
+const CORE = ["./", "index.html", "manifest.webmanifest", "icon-192.png", "icon-512.png", "precache.json",
+  "tamble-reversi.wasm", "bundle.json",
+  "host/boot.js", "host/state.js", "host/loop.js", "host/drawing.js", "host/text.js", "host/input.js",
+  "host/network.js", "host/audio.js", "host/share.js", "host/webviews.js", "host/storage.js", "host/options.js",
+  "host/vfs.js", "host/wasi.js"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {

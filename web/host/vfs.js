@@ -6,12 +6,10 @@
 //                                  pictures and temporary files only in memory;
 //   anything else (/cache, ...)    in memory for this page's life.
 // A rename is one storage write, so the game's write-aside-then-rename stays atomic.
-"use strict";
-
-const STORE_PREFIX = "tamble-reversi:";
+export const STORE_PREFIX = "tamble-reversi:";
 const BINARY_MARK = "\u0000base64:";
 
-class Vfs {
+export class Vfs {
   constructor(bundle, storage) {
     this.storage = storage;
     this.readOnly = new Map();     // path -> Uint8Array (may be only the head)
@@ -111,13 +109,13 @@ class Vfs {
   }
 }
 
-function parent(p) {
+export function parent(p) {
   const i = p.lastIndexOf("/");
   return i <= 0 ? "/" : p.slice(0, i);
 }
 
 // Joins a path relative to the root preopen and folds "." and "..".
-function normalize(rel) {
+export function normalize(rel) {
   const out = [];
   for (const part of rel.split("/")) {
     if (part === "" || part === ".") continue;
@@ -126,5 +124,3 @@ function normalize(rel) {
   }
   return "/" + out.join("/");
 }
-
-if (typeof module !== "undefined") module.exports = { Vfs, normalize, STORE_PREFIX };

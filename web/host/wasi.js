@@ -1,14 +1,14 @@
 // The WASI preview1 calls the game's C library makes, over the Vfs: one preopened root "/",
 // stdout and stderr as lines to the console (and to `lines` for the page's tests), the
 // clocks and the browser's random source. What the game never calls answers ENOSYS.
-"use strict";
+import { normalize, parent } from "./vfs.js";
 
-const E = { SUCCESS: 0, BADF: 8, EXIST: 20, INVAL: 28, IO: 29, ISDIR: 31, NOENT: 44, NOSYS: 52, NOTDIR: 54, NOTEMPTY: 55, ROFS: 69 };
+export const E = { SUCCESS: 0, BADF: 8, EXIST: 20, INVAL: 28, IO: 29, ISDIR: 31, NOENT: 44, NOSYS: 52, NOTDIR: 54, NOTEMPTY: 55, ROFS: 69 };
 const FILETYPE = { CHAR: 2, DIR: 3, FILE: 4 };
 const OFLAGS = { CREAT: 1, DIRECTORY: 2, EXCL: 4, TRUNC: 8 };
 const FDFLAGS_APPEND = 1;
 
-class Wasi {
+export class Wasi {
   constructor(vfs, { args = [], onLine = () => {} } = {}) {
     this.vfs = vfs;
     this.args = args;
@@ -135,7 +135,7 @@ class Wasi {
           const exists = self.vfs.exists(p);
           if (exists && (oflags & OFLAGS.EXCL) && (oflags & OFLAGS.CREAT)) return E.EXIST;
           if (!exists && !(oflags & OFLAGS.CREAT)) return E.NOENT;
-          if (!exists && !self.vfs.isDir(parentOf(p))) return E.NOENT;
+          if (!exists && !self.vfs.isDir(parent(p))) return E.NOENT;
           const writes = (oflags & (OFLAGS.CREAT | OFLAGS.TRUNC)) !== 0 || (BigInt(rightsBase) & 0x40n) !== 0n;
           if (writes && self.vfs.isReadOnly(p)) return E.ROFS;
           const old = exists && !(oflags & OFLAGS.TRUNC) ? self.vfs.read(p) : new Uint8Array(0);
@@ -252,13 +252,7 @@ class Wasi {
   }
 }
 
-class WasiExit extends Error {
+export class WasiExit extends Error {
   constructor(code) { super("exit " + code); this.code = code; }
 }
 
-function parentOf(p) {
-  const i = p.lastIndexOf("/");
-  return i <= 0 ? "/" : p.slice(0, i);
-}
-
-if (typeof module !== "undefined") module.exports = { Wasi, WasiExit };

@@ -1,4 +1,4 @@
-// The functions the page's JS host gives the wasm module (web/host/host.js, module "tr").
+// The functions the page's JS host gives the wasm module (module "tr"; web/host/boot.js gathers them).
 // Strings go as pointer and length into the module's memory, UTF-8; the host copies them.
 #pragma once
 

@@ -1,0 +1,126 @@
+// The page's host for the wasm game: starts it with a command line made from the page's
+// address and the browser's facts, and wires its imports to the host's parts: drawing and
+// texts into the canvas, HTTP, sound, sharing, web views and the frame loop. Host, on the
+// window, is what the page's tests and benchmarks see.
+import { makeSound, soundImports } from "./audio.js";
+import { makeDrawing } from "./drawing.js";
+import { listen } from "./input.js";
+import { makeLoop } from "./loop.js";
+import { makeNetwork } from "./network.js";
+import { commandLine, speedOf } from "./options.js";
+import { makeShare } from "./share.js";
+import { enc, newState, withBytes } from "./state.js";
+import { openStorage, ownStorage, whenStorageFree } from "./storage.js";
+import { makeText } from "./text.js";
+import { Wasi } from "./wasi.js";
+import { makeWebViews } from "./webviews.js";
+
+const canvas = document.getElementById("game");
+const stage = document.getElementById("stage");
+const ctx = canvas.getContext("2d", { alpha: false });
+const params = new URLSearchParams(location.search);
+const state = newState();
+
+// Input, replies and pictures wake the frame loop (they come only once it is made).
+const wake = () => loop.wake();
+const text = makeText({ state, wake });
+const drawing = makeDrawing({ state, canvas, ctx, wake, onFirstFrame: text.loadFontLater });
+const sound = makeSound();
+const share = makeShare({ state, wake });
+const webViews = makeWebViews({ state, canvas, stage });
+const loop = makeLoop({ state, speed: speedOf(params), drawCheck: params.has("drawcheck") ? drawing.partialDrawDiffers : null });
+
+const imports = {
+  ...drawing.imports, ...text.imports, ...makeNetwork({ state, wake }).imports, ...soundImports(state, sound),
+  ...share.imports, ...webViews.imports,
+  quit() { state.ended = true; showRestart(); },
+};
+
+function showPage(id) {
+  document.getElementById(id).hidden = false;
+  canvas.hidden = true;
+}
+
+function showRestart() {
+  showPage("restart");
+  webViews.removeAll();
+}
+
+function showFailure(reason) {
+  document.getElementById("failed").hidden = false;
+  document.getElementById("failed-reason").textContent = reason;
+}
+
+function screenSize() {
+  const dpr = window.devicePixelRatio || 1;
+  const r = stage.getBoundingClientRect();
+  return [Math.round(r.width * dpr), Math.round(r.height * dpr)];
+}
+
+async function boot() {
+  if (!(await ownStorage())) {
+    state.otherTab = true;
+    showPage("other-tab");
+    whenStorageFree(() => location.reload());
+    return;
+  }
+  listen({ state, wake, canvas, onPress: sound.unlock });
+  const [bundle, wasm] = await Promise.all([
+    fetch("bundle.json").then((r) => r.json()),
+    fetch("tamble-reversi.wasm").then((r) => r.arrayBuffer()),
+  ]);
+  state.vfs = openStorage(bundle, window.localStorage, (path, e) => console.error("storage: cannot write " + path + ": " + e));
+  state.wasi = new Wasi(state.vfs, {
+    onLine: (line, fd) => { state.lines.push(line); (fd === 2 ? console.warn : console.log)(line); },
+  });
+  const { instance } = await WebAssembly.instantiate(wasm, { wasi_snapshot_preview1: state.wasi.imports(), tr: imports });
+  state.exports = instance.exports;
+  state.wasi.setMemory(instance.exports.memory);
+  instance.exports._initialize();
+  const args = commandLine({ params, nav: navigator, screen: screenSize(), origin: location.origin });
+  const packed = enc.encode(args.map((a) => a + "\0").join(""));
+  const rc = withBytes(state, [packed], ([p]) => instance.exports.tr_web_boot(p, packed.length));
+  if (rc !== 0) {
+    showFailure(state.lines.slice(-3).join("\n"));
+    return;
+  }
+  state.booted = true;
+  loop.start();
+}
+
+boot().catch((e) => {
+  console.error(e);
+  showFailure(String(e));
+});
+
+// For the page's tests: where an object is, what the game logged, what it drew.
+const stateOf = (name) => {
+  const b = enc.encode(name);
+  return withBytes(state, [b], ([p]) => state.exports.tr_web_state_of(p, b.length));
+};
+window.Host = {
+  state,
+  time: () => loop.gameTime(),
+  imagesReady: () => state.pendingImages === 0 && state.fontReady === true,
+  // Taps in canvas pixels straight into the game's input queue, all in the next frame
+  // (the script runner's bursts); the browser tests go through real touches instead.
+  tapAt(points) {
+    wake();
+    for (const [x, y] of points) { state.exports.tr_web_press(x, y); state.exports.tr_web_release(x, y); }
+  },
+  partialDrawDiffers: drawing.partialDrawDiffers,
+  active: (name) => stateOf(name) > 0,
+  tappable: (name) => stateOf(name) === 2,
+  pointOf(name) {
+    const b = enc.encode(name);
+    const out = state.exports.tr_web_alloc(8);
+    try {
+      const ok = withBytes(state, [b], ([p]) => state.exports.tr_web_point_of(p, b.length, out));
+      if (!ok) return null;
+      const f = new Float32Array(state.exports.memory.buffer, out, 2);
+      const r = canvas.getBoundingClientRect();
+      const k = r.width / canvas.width;
+      return { x: f[0], y: f[1], cssX: r.left + f[0] * k, cssY: r.top + f[1] * k };
+    } finally { state.exports.tr_web_free(out); }
+  },
+};

@@ -1,0 +1,45 @@
+// The player's input to the game: pointer presses and releases in canvas pixels, Escape and
+// the browser's Back as the phone's back key, and the page going to the background.
+import { running } from "./state.js";
+
+// Where a pointer event lands in the canvas's own pixels.
+export function toCanvas(canvas, e) {
+  const r = canvas.getBoundingClientRect();
+  return [(e.clientX - r.left) * (canvas.width / r.width), (e.clientY - r.top) * (canvas.height / r.height)];
+}
+
+// `onPress` runs on every press, before the game sees it (sound may start only from one).
+export function listen({ state, wake, canvas, win = window, doc = document, history = win.history, onPress = () => {} }) {
+  canvas.addEventListener("pointerdown", (e) => {
+    onPress();
+    if (!running(state)) return;
+    const [x, y] = toCanvas(canvas, e);
+    wake();
+    state.exports.tr_web_press(x, y);
+    e.preventDefault();
+  });
+  canvas.addEventListener("pointerup", (e) => {
+    if (!running(state)) return;
+    const [x, y] = toCanvas(canvas, e);
+    wake();
+    state.exports.tr_web_release(x, y);
+    e.preventDefault();
+  });
+  win.addEventListener("keydown", (e) => {
+    if (e.key === "Escape" && running(state)) wake(), state.exports.tr_web_back();
+  });
+  // The browser's Back is the phone's back key: one history entry is kept to catch it, and
+  // put back each time, so the next Back is caught too.
+  history.pushState({ game: true }, "");
+  win.addEventListener("popstate", () => {
+    if (running(state)) {
+      wake();
+      state.exports.tr_web_back();
+      history.pushState({ game: true }, "");
+    }
+  });
+  // What is stored reaches the storage before the page may be thrown away.
+  doc.addEventListener("visibilitychange", () => {
+    if (doc.hidden && running(state)) state.exports.tr_web_suspend();
+  });
+}
