@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "common/DataMng.h"
 #include "game/BoxMng.h"
 #include "game/GmMng.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
-#include "progress/DataMng.h"
 #include "screens/UiMng.h"
 
 namespace tr {

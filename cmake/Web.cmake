@@ -33,7 +33,7 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter -fno-exceptions)
 add_compile_definitions(JSON_NOEXCEPTION)
 
 set(web_srcs "")
-foreach(dir src/platform src/platform/web src/game src/progress src/screens src/sharing src/service src/app
+foreach(dir src/platform src/platform/web src/common src/game src/progress src/screens src/sharing src/service src/app
             src/app/web)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(APPEND web_srcs ${srcs})

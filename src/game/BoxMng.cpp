@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "common/DataMng.h"
+#include "common/Helpers.h"
 #include "game/GmMng.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -10,8 +12,6 @@
 #include "platform/Routine.h"
 #include "platform/Services.h"
 #include "platform/Tween.h"
-#include "progress/DataMng.h"
-#include "screens/Helpers.h"
 
 namespace tr {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/DataMng.h"
+#include "common/Helpers.h"
 #include "game/BoxMng.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -12,11 +14,9 @@
 #include "platform/Services.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
-#include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "screens/Functions.h"
 #include "screens/GmMenu.h"
-#include "screens/Helpers.h"
 #include "screens/UiMng.h"
 
 namespace tr {
@@ -155,7 +155,7 @@ void GmMng::SetCtr() {
         if (TambleObj) TambleObj->setActive(false);
         showNotice(1);
         gameOver = true;
-        GmMenu::ClosePanel(object());
+        GmMenu::GameOver(object());
         setCnt = 0;
         recOpenBox.fill(0);
         for (int i = 0; i < kCellCount; ++i)

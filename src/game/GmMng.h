@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Board.h"
+#include "common/BoardSize.h"
 #include "platform/Render.h"
 #include "platform/Routine.h"
 

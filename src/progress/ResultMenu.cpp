@@ -1,12 +1,12 @@
 #include "progress/ResultMenu.h"
 
+#include "common/Links.h"
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/Services.h"
 #include "platform/World.h"
 #include "progress/ResultMng.h"
-#include "screens/Links.h"
 
 namespace tr {
 

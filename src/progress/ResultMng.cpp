@@ -1,5 +1,7 @@
 #include "progress/ResultMng.h"
 
+#include "common/DataMng.h"
+#include "common/Helpers.h"
 #include "game/GmMng.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
@@ -8,9 +10,7 @@
 #include "platform/Reflect.h"
 #include "platform/Render.h"
 #include "platform/Services.h"
-#include "progress/DataMng.h"
 #include "screens/Functions.h"
-#include "screens/Helpers.h"
 #include "screens/UiMng.h"
 
 namespace tr {

@@ -1,5 +1,6 @@
 #include "progress/SlctStgMng.h"
 
+#include "common/DataMng.h"
 #include "game/GmMng.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -7,7 +8,6 @@
 #include "platform/Render.h"
 #include "platform/Services.h"
 #include "platform/World.h"
-#include "progress/DataMng.h"
 #include "screens/Functions.h"
 #include "screens/UiMng.h"
 

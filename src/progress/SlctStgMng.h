@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "game/Board.h"
+#include "common/BoardSize.h"
 #include "platform/Render.h"
 
 namespace tr {

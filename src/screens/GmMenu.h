@@ -13,9 +13,14 @@ public:
 
     void OnTap() override;
 
-    // Closes the give-up panel of the game screen under `root`, as its "No" would: at the
-    // end of a game the question is moot, and the panel must not be in the screenshot.
-    static void ClosePanel(Object& root);
+    // The end of the game under `root`: its give-up panel closes, as its "No" would (the
+    // question is moot, and the panel must not be in the screenshot), and the menu no
+    // longer gives up a game whose end sequence runs (closing the screen then would drop
+    // the result screen and leave the music faded out).
+    static void GameOver(Object& root);
+
+private:
+    bool gameOver_ = false;
 };
 
 }  // namespace tr

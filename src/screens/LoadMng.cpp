@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Helpers.h"
+#include "common/Links.h"
 #include "platform/Log.h"
 #include "platform/Reflect.h"
 #include "platform/Render.h"
@@ -13,10 +15,8 @@
 #include "platform/Ui.h"
 #include "platform/World.h"
 #include "screens/CmnMng.h"
-#include "screens/Helpers.h"
-#include "screens/Links.h"
-#include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
+#include "service/HVWebViewMng.h"
 
 namespace tr {
 

@@ -1,11 +1,11 @@
 #include "screens/StartMenu.h"
 
+#include "common/Links.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/Services.h"
 #include "platform/World.h"
-#include "screens/Links.h"
 
 namespace tr {
 

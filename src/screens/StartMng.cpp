@@ -1,10 +1,10 @@
 #include "screens/StartMng.h"
 
+#include "common/DataMng.h"
 #include "platform/Audio.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/Services.h"
-#include "progress/DataMng.h"
 #include "screens/UiMng.h"
 
 namespace tr {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/Helpers.h"
+#include "common/Links.h"
 #include "platform/Log.h"
 #include "platform/Reflect.h"
 #include "platform/Services.h"
@@ -9,8 +11,6 @@
 #include "platform/Ui.h"
 #include "platform/World.h"
 #include "screens/CmnMng.h"
-#include "screens/Helpers.h"
-#include "screens/Links.h"
 #include "screens/UiMng.h"
 #include "service/Halvern.h"
 

@@ -5,6 +5,9 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "common/DataMng.h"
+#include "common/Helpers.h"
+#include "common/Links.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -13,13 +16,10 @@
 #include "platform/Text.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
-#include "progress/DataMng.h"
 #include "screens/LoadMng.h"
 #include "screens/UiMng.h"
-#include "screens/Helpers.h"
-#include "screens/Links.h"
-#include "service/HVWebViewMng.h"
 #include "service/HalvernReplies.h"
+#include "service/HVWebViewMng.h"
 
 namespace tr {
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "common/Helpers.h"
 #include "platform/Json.h"
-#include "screens/Helpers.h"
 
 namespace tr::replies {
 

@@ -1,9 +1,9 @@
 // The result share, started by the result screen's "ShareBtn".
+#include "common/DataMng.h"
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
 #include "platform/Routine.h"
 #include "platform/Services.h"
-#include "progress/DataMng.h"
 #include "progress/ResultMenu.h"
 #include "screens/CmnMng.h"
 #include "sharing/ShareText.h"

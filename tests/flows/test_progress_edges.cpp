@@ -17,10 +17,10 @@
 #include <random>
 #include <sstream>
 
+#include "common/DataMng.h"
 #include "game/GmMng.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
-#include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "support/AppHarness.h"
 #include "support/HealthyService.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/DataMng.h"
 #include "game/BoxMng.h"
 #include "game/GmMng.h"
 #include "progress/CompMng.h"
-#include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "progress/SlctMng.h"
 #include "support/AppHarness.h"

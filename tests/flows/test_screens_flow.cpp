@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/DataMng.h"
 #include "game/GmMng.h"
-#include "progress/DataMng.h"
 #include "screens/HowtoMng.h"
 #include "service/HVWebViewMng.h"
 #include "support/AppHarness.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/DataMng.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
-#include "progress/DataMng.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool quiet = (tr::setLogToStderr(false), true);

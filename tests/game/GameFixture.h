@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/DataMng.h"
 #include "game/BoxMng.h"
 #include "game/GmMng.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
 #include "platform/Screenshot.h"
-#include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "screens/UiMng.h"
 #include "support/TestServices.h"

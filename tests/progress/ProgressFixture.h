@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/DataMng.h"
 #include "game/GmMng.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
 #include "platform/Screenshot.h"
 #include "progress/CompMng.h"
-#include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "progress/SlctMng.h"
 #include "screens/CmnMng.h"

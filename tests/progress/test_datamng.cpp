@@ -1,9 +1,9 @@
 // Loading the stored progress of every stage at start-up, and the setting defaults.
 #include <gtest/gtest.h>
 
+#include "common/DataMng.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
-#include "progress/DataMng.h"
 
 namespace tr {
 namespace {

@@ -1,5 +1,5 @@
+#include "common/DataMng.h"
 #include "ScreenFixture.h"
-#include "progress/DataMng.h"
 #include "screens/StartMng.h"
 
 namespace tr::test {

@@ -1,7 +1,7 @@
+#include "common/Links.h"
 #include "ScreenFixture.h"
 #include "screens/CmnMng.h"
 #include "screens/LoadMng.h"
-#include "screens/Links.h"
 
 namespace tr::test {
 namespace {

@@ -14,17 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "common/DataMng.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/Recorders.h"
-#include "platform/Touch.h"
 #include "platform/sdl/CurlHttp.h"
-#include "progress/DataMng.h"
+#include "platform/Touch.h"
 #include "screens/CmnMng.h"
 #include "screens/UiMng.h"
+#include "service/Halvern.h"
 #include "service/HVFitHeight.h"
 #include "service/HVWebViewMng.h"
-#include "service/Halvern.h"
 #include "support/AppHarness.h"
 #include "support/LoopbackServer.h"
 #include "support/TestServices.h"

@@ -1,16 +1,16 @@
 #include "support/TestServices.h"
 
+#include "common/DataMng.h"
 #include "game/GmMng.h"
 #include "progress/CompMng.h"
-#include "progress/DataMng.h"
 #include "progress/ResultMng.h"
 #include "progress/SlctMng.h"
 #include "screens/CmnMng.h"
 #include "screens/HowtoMng.h"
 #include "screens/LoadMng.h"
 #include "screens/UiMng.h"
-#include "service/HVWebViewMng.h"
 #include "service/Halvern.h"
+#include "service/HVWebViewMng.h"
 
 namespace tr::test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screens/Links.h"
+#include "common/Links.h"
 
 namespace tr {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/Helpers.h"
+#include "common/Helpers.h"
 
 namespace tr {
 namespace {

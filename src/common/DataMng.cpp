@@ -1,14 +1,14 @@
-#include "progress/DataMng.h"
+#include "common/DataMng.h"
 
 #include <algorithm>
 
-#include "game/Board.h"
+#include "common/BoardSize.h"
+#include "common/Helpers.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/Services.h"
-#include "screens/Helpers.h"
 
 namespace tr {
 

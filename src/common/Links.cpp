@@ -1,4 +1,4 @@
-#include "screens/Links.h"
+#include "common/Links.h"
 
 #include "platform/Http.h"
 #include "platform/Services.h"

@@ -1,4 +1,4 @@
-#include "screens/Helpers.h"
+#include "common/Helpers.h"
 
 #include <cctype>
 #include <charconv>
