@@ -46,6 +46,8 @@ bool EmbeddedServer::start(const std::string& dbPath, std::string* error, const 
     }
     ServerOptions serverOptions;
     serverOptions.webRoot = options.webRoot;
+    // One player on loopback: one thread serves, and it sleeps while nobody asks.
+    serverOptions.threads = 1;
     impl->server = std::make_unique<HalvernServer>(*impl->store, *impl->log, serverOptions);
     std::string bindError;
     impl->port = impl->server->bind("127.0.0.1", options.port, &bindError);

@@ -3,14 +3,19 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "HttpDaemon.h"
+#include "Metrics.h"
 
 namespace halvern {
 
@@ -32,10 +37,13 @@ public:
     RequestLog& operator=(const RequestLog&) = delete;
 
     bool ok() const { return fd_ >= 0 || sink_; }
+    // A line that cannot be written (a full disk) is said once on stderr, and
+    // again once it can be written after all.
     void write(const std::string& line);
 
 private:
     void rotate();
+    void noteWrite(bool written, int err);
 
     std::mutex mutex_;
     std::function<void(const std::string&)> sink_;
@@ -44,6 +52,7 @@ private:
     int keep_ = 0;
     int fd_ = -1;
     size_t size_ = 0;
+    bool failing_ = false;
 };
 
 // Printable ASCII but space and backslash, at most maxLen bytes; anything else as
@@ -66,6 +75,57 @@ struct ServerOptions {
     double idleSeconds = 30;
     double drainSeconds = 3;
     int threads = 4;
+    // Where the counters go; null: the server keeps its own (metrics()).
+    Metrics* metrics = nullptr;
+    // Peers whose X-Forwarded-For names the client: addresses or ADDRESS/BITS.
+    std::vector<std::string> trustedProxies;
+    // /healthz and /readyz wait this long for the database, then say it is not answering.
+    double healthSeconds = 1;
+};
+
+// Addresses given as text and ADDRESS/BITS ranges, IPv4 and IPv6.
+class AddressSet {
+public:
+    // False, with nothing added, when text is not an address or a range.
+    bool add(const std::string& text);
+    bool contains(const std::string& address) const;
+    bool empty() const { return ranges_.empty(); }
+
+private:
+    struct Range {
+        int family;
+        unsigned char bytes[16];
+        int bits;
+    };
+    std::vector<Range> ranges_;
+};
+
+// Asks the store whether the database answers, on a thread of its own, one
+// question at a time: a database that hangs holds that thread, never the
+// request threads, and the many callers of a busy balancer share one answer.
+class HealthProbe {
+public:
+    explicit HealthProbe(HalvernStore& store) : store_(store) {}
+    ~HealthProbe();
+    HealthProbe(const HealthProbe&) = delete;
+    HealthProbe& operator=(const HealthProbe&) = delete;
+
+    // True when the store said so within waitSeconds; false with the reason otherwise.
+    bool check(double waitSeconds, std::string* why);
+
+private:
+    void loop();
+
+    HalvernStore& store_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    bool asked_ = false;
+    bool busy_ = false;
+    bool quit_ = false;
+    uint64_t answers_ = 0;
+    bool lastOk_ = false;
+    std::string lastWhy_;
 };
 
 class HalvernServer {
@@ -86,21 +146,32 @@ public:
     void stop();
 
     size_t openConnections() { return http_.openConnections(); }
+    Metrics& metrics() { return *metrics_; }
 
     // The request handling itself, without the network.
     HttpReply handle(const HttpRequest& req);
 
 private:
-    HttpReply route(const HttpRequest& req, std::string& mode);
+    // Sets routeName to the route's name for the log and metrics (a fixed, short list).
+    HttpReply route(const HttpRequest& req, std::string& mode, const char*& routeName);
     HttpReply handleMode(const HttpRequest& req);
     HttpReply handlePage(const std::string& folder, const std::string& name, const std::string& lang);
-    HttpReply handleHealth();
-    void logRequest(const HttpRequest& req, const std::string& mode, int status);
+    HttpReply handleHealth(bool ready);
+    // Where the request came from: the peer, or what a trusted proxy says.
+    std::string clientOf(const HttpRequest& req) const;
+    // Gives the reply its request id, counts it and writes its log line.
+    void finishRequest(const HttpRequest& req, const std::string& mode, const char* route, HttpReply& reply);
     void reportError(const std::string& what, const std::string& message);
 
     HalvernStore& store_;
     RequestLog& log_;
     ServerOptions options_;
+    std::unique_ptr<Metrics> ownMetrics_;
+    Metrics* metrics_;
+    AddressSet trusted_;
+    HealthProbe probe_;
+    std::string idPrefix_;
+    std::atomic<uint64_t> nextId_{0};
     std::unique_ptr<WebRoot> webRoot_;
     std::mutex reportedMutex_;
     std::set<std::string> reported_;

@@ -1,16 +1,23 @@
 #include "HttpDaemon.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/filter.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <set>
 
 #include "TextRules.h"
 
@@ -18,6 +25,7 @@ namespace halvern {
 
 namespace {
 using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point kNever = Clock::time_point::max();
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -34,9 +42,201 @@ std::string addressText(const sockaddr* sa) {
     return buf;
 }
 
+Clock::duration seconds(double s) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); }
+
 // Requests with a declared body this much over the limit are refused without reading it.
 constexpr size_t kDrainBodyBytes = 16u * 1024 * 1024;
+// A refused connection is read and dropped this long at most after its reply,
+// so that the reply is not lost to a reset.
+constexpr double kLingerSeconds = 2;
+// After a flood, the memory of its connections goes back to the system once
+// this few remain of the peak.
+constexpr size_t kTrimPeak = 256;
+constexpr size_t kTrimFraction = 8;
+
+bool isTchar(unsigned char c) {
+    return std::isalnum(c) || (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+bool isToken(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return isTchar(static_cast<unsigned char>(c)); });
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+HeadVerdict refuse(int status, std::string why) {
+    HeadVerdict v;
+    v.status = status;
+    v.why = std::move(why);
+    return v;
+}
+
+// Splits a request line at its two single spaces.
+bool splitRequestLine(std::string_view line, std::string_view& method, std::string_view& target,
+                      std::string_view& version) {
+    size_t a = line.find(' ');
+    if (a == std::string_view::npos) return false;
+    size_t b = line.find(' ', a + 1);
+    if (b == std::string_view::npos || line.find(' ', b + 1) != std::string_view::npos) return false;
+    method = line.substr(0, a);
+    target = line.substr(a + 1, b - a - 1);
+    version = line.substr(b + 1);
+    return true;
+}
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 413: return "Content Too Large";
+        case 431: return "Request Header Fields Too Large";
+        case 501: return "Not Implemented";
+        case 505: return "HTTP Version Not Supported";
+        default: return "Error";
+    }
+}
+
+std::string httpDate() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return buf;
+}
 }  // namespace
+
+HeadVerdict checkParsedRequest(std::string_view method, std::string_view target, std::string_view version,
+                               const std::vector<std::pair<std::string, std::string>>& headers) {
+    if (!isToken(method)) return refuse(400, "malformed request line");
+    bool targetOk = !target.empty() && std::none_of(target.begin(), target.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7F;
+    });
+    if (targetOk) {
+        auto startsNoCase = [&](std::string_view p) { return target.size() > p.size() && equalsNoCase(target.substr(0, p.size()), p); };
+        targetOk = target[0] == '/' || target == "*" || startsNoCase("http://") || startsNoCase("https://");
+    }
+    if (!targetOk) return refuse(400, "malformed request target");
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+        bool shaped = version.size() == 8 && version.substr(0, 5) == "HTTP/" && std::isdigit(static_cast<unsigned char>(version[5])) &&
+                      version[6] == '.' && std::isdigit(static_cast<unsigned char>(version[7]));
+        return shaped ? refuse(505, "HTTP version not supported") : refuse(400, "malformed request line");
+    }
+    int hosts = 0;
+    std::vector<std::string_view> lengths;
+    std::vector<std::string> codings;
+    for (const auto& [name, value] : headers) {
+        if (!isToken(name)) return refuse(400, "malformed header line");
+        if (equalsNoCase(name, "host")) ++hosts;
+        if (equalsNoCase(name, "content-length")) {
+            // Digits only: a list, even of equal values, is refused rather than guessed at.
+            std::string_view item = trim(value);
+            if (item.empty() || item.size() > 18 ||
+                !std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return refuse(400, "bad Content-Length");
+            lengths.push_back(item);
+        }
+        if (equalsNoCase(name, "transfer-encoding")) {
+            std::string_view rest = value;
+            while (!rest.empty()) {
+                size_t comma = rest.find(',');
+                std::string_view item = trim(rest.substr(0, comma));
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                if (!item.empty()) codings.push_back(lower(std::string(item)));
+            }
+        }
+    }
+    if (hosts > 1) return refuse(400, "more than one Host header");
+    if (hosts == 0 && version == "HTTP/1.1") return refuse(400, "no Host header");
+    for (auto l : lengths) {
+        // Leading zeros do not make a different length.
+        auto value = [](std::string_view s) { return std::strtoull(std::string(s).c_str(), nullptr, 10); };
+        if (value(l) != value(lengths[0])) return refuse(400, "differing Content-Length values");
+    }
+    // The library counts bare "Transfer-Encoding:" as one.
+    for (const auto& [name, value] : headers)
+        if (equalsNoCase(name, "transfer-encoding") && trim(value).empty()) return refuse(400, "empty Transfer-Encoding");
+    if (!codings.empty()) {
+        if (!lengths.empty()) return refuse(400, "both Content-Length and Transfer-Encoding");
+        if (version == "HTTP/1.0") return refuse(400, "Transfer-Encoding in an HTTP/1.0 request");
+        for (const auto& c : codings)
+            if (c != "chunked") return refuse(501, "transfer coding not supported: " + c);
+        if (codings.size() > 1) return refuse(400, "chunked applied twice");
+    }
+    HeadVerdict ok;
+    ok.complete = true;
+    return ok;
+}
+
+HeadVerdict checkRequestHead(std::string_view bytes, size_t maxHeadBytes) {
+    size_t start = 0;
+    // Blank lines before a request line are ignored, as HTTP/1.1 allows.
+    while (start < bytes.size() && (bytes[start] == '\r' || bytes[start] == '\n')) ++start;
+    std::vector<std::string_view> lines;
+    bool complete = false;
+    while (start < bytes.size()) {
+        size_t nl = bytes.find('\n', start);
+        if (nl == std::string_view::npos) break;
+        std::string_view line = bytes.substr(start, nl - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = nl + 1;
+        if (line.empty()) {
+            complete = true;
+            break;
+        }
+        lines.push_back(line);
+    }
+    if (!complete && bytes.size() <= maxHeadBytes && lines.empty()) return {};
+    if ((complete ? start : bytes.size()) > maxHeadBytes) return refuse(431, "request head too large");
+    std::string_view method, target, version;
+    if (lines.empty() || !splitRequestLine(lines[0], method, target, version))
+        return refuse(400, "malformed request line");
+    std::vector<std::pair<std::string, std::string>> headers;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (line[0] == ' ' || line[0] == '\t') return refuse(400, "folded header line");
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return refuse(400, "malformed header line");
+        std::string_view value = trim(line.substr(colon + 1));
+        for (char c : value) {
+            auto u = static_cast<unsigned char>(c);
+            if ((u < 0x20 && u != '\t') || u == 0x7F) return refuse(400, "control character in a header");
+        }
+        headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    if (!complete) {
+        // What has come so far may still be refused at once.
+        HeadVerdict v = checkParsedRequest(method, target, version, {{"host", "-"}});
+        if (v.status) return v;
+        for (const auto& [name, value] : headers)
+            if (!isToken(name)) return refuse(400, "malformed header line");
+        return {};
+    }
+    HeadVerdict v = checkParsedRequest(method, target, version, headers);
+    v.complete = true;
+    v.headBytes = start;
+    return v;
+}
+
+struct HttpDaemon::Fresh {
+    int fd = -1;
+    sockaddr_storage addr{};
+    socklen_t addrLen = 0;
+    Clock::time_point deadline;
+    Clock::time_point firstByte{};
+    bool gotByte = false;
+    bool closing = false;
+};
 
 struct HttpDaemon::RequestState {
     HttpRequest request;
@@ -50,17 +250,25 @@ struct HttpDaemonGlue {
         auto* d = static_cast<HttpDaemon*>(cls);
         auto* rs = new HttpDaemon::RequestState;
         rs->request.target = uri ? uri : "";
+        rs->request.received = Clock::now();
         d->setPhase(c, HttpDaemon::Phase::Headers);
         return rs;
     }
 
+    struct Collected {
+        std::map<std::string, std::string>* first;
+        std::vector<std::pair<std::string, std::string>>* all;
+    };
+
     static MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
-        auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
-        if (key) headers->emplace(lower(key), value ? value : "");
+        auto* out = static_cast<Collected*>(cls);
+        if (!key) return MHD_YES;
+        out->first->emplace(lower(key), value ? value : "");
+        out->all->emplace_back(key, value ? value : "");
         return MHD_YES;
     }
 
-    static MHD_Result onAccess(void* cls, MHD_Connection* c, const char*, const char* method, const char*,
+    static MHD_Result onAccess(void* cls, MHD_Connection* c, const char*, const char* method, const char* version,
                                const char* upload, size_t* uploadSize, void** state) {
         auto* d = static_cast<HttpDaemon*>(cls);
         auto* rs = static_cast<HttpDaemon::RequestState*>(*state);
@@ -71,18 +279,32 @@ struct HttpDaemonGlue {
             rs->counted = true;
             ++d->inFlight_;
             req.method = method ? method : "";
-            size_t q = req.target.find('?');
-            req.path = decodePath(std::string_view(req.target).substr(0, q));
-            if (q != std::string::npos) req.query = req.target.substr(q + 1);
-            MHD_get_connection_values(c, MHD_HEADER_KIND, &collectHeader, &req.headers);
+            // An absolute target (as sent to a proxy) names the same path.
+            std::string_view target = req.target;
+            if (size_t scheme = target.find("://"); !target.empty() && target[0] != '/' && scheme != std::string_view::npos) {
+                size_t slash = target.find('/', scheme + 3);
+                target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+            }
+            size_t q = target.find('?');
+            req.path = decodePath(target.substr(0, q));
+            if (q != std::string_view::npos) req.query = std::string(target.substr(q + 1));
+            std::vector<std::pair<std::string, std::string>> all;
+            Collected collected{&req.headers, &all};
+            MHD_get_connection_values(c, MHD_HEADER_KIND, &collectHeader, &collected);
             if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
                 req.remoteAddr = addressText(info->client_addr);
             d->setPhase(c, HttpDaemon::Phase::Body);
+            // The first head of a connection was checked before the library saw it;
+            // the later ones of a kept-alive connection are checked here.
+            HeadVerdict v = checkParsedRequest(req.method, req.target, version ? version : "", all);
+            if (v.status) {
+                if (d->refused_) d->refused_(req, v.status);
+                return answer(d, c, {v.status, "text/plain; charset=utf-8", "Error: " + v.why, {}}, true);
+            }
             // A declared body far over the limit is not worth reading: answer and close.
             std::string length = req.header("content-length");
             if (!length.empty()) {
-                char* end = nullptr;
-                unsigned long long n = std::strtoull(length.c_str(), &end, 10);
+                unsigned long long n = std::strtoull(length.c_str(), nullptr, 10);
                 if (n > d->limits_.maxBodyBytes) rs->tooLarge = true;
                 if (n > kDrainBodyBytes) return answer(d, c, d->tooLarge_(req), true);
             }
@@ -132,31 +354,61 @@ struct HttpDaemonGlue {
 
     static void onConnection(void* cls, MHD_Connection* c, void**, MHD_ConnectionNotificationCode code) {
         auto* d = static_cast<HttpDaemon*>(cls);
-        std::lock_guard lock(d->trackMutex_);
-        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            int fd = -1;
-            if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
-                fd = info->connect_fd;
-            // Replies are written whole; waiting to fill a packet only adds delay.
-            int one = 1;
-            if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            d->tracked_[c] = {fd, HttpDaemon::Phase::Idle, Clock::now()};
-        } else {
-            d->tracked_.erase(c);
+        bool trim = false;
+        {
+            std::lock_guard lock(d->trackMutex_);
+            if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+                int fd = -1;
+                if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
+                    fd = info->connect_fd;
+                auto handed = d->handedOver_.find(fd);
+                auto since = Clock::now();
+                if (handed != d->handedOver_.end()) {
+                    since = handed->second;
+                    d->handedOver_.erase(handed);
+                }
+                // Its first head is whole already: the library reads it at once.
+                d->tracked_[c] = {fd, HttpDaemon::Phase::Headers, since, true};
+                d->wantCheckByLocked(since + seconds(d->limits_.headerSeconds));
+                d->peakConnections_ = std::max(d->peakConnections_, d->tracked_.size());
+            } else {
+                d->tracked_.erase(c);
+                if (d->draining_) d->wake();
+                const size_t open = d->tracked_.size() + d->freshCount_;
+                if (d->peakConnections_ >= kTrimPeak && open <= d->peakConnections_ / kTrimFraction) {
+                    trim = true;
+                    d->peakConnections_ = open;
+                }
+            }
         }
+        // The buffers of thousands of connections stay with the allocator after
+        // they close unless it is told to give them back.
+        if (trim) malloc_trim(0);
     }
 };
 
 HttpDaemon::HttpDaemon(Handler handler, TooLargeHandler tooLarge, HttpLimits limits)
-    : handler_(std::move(handler)), tooLarge_(std::move(tooLarge)), limits_(limits) {}
+    : handler_(std::move(handler)), tooLarge_(std::move(tooLarge)), limits_(limits) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 HttpDaemon::~HttpDaemon() {
     stop();
-    if (listenFd_ >= 0) ::close(listenFd_);
+    closeListeners();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void HttpDaemon::closeListeners() {
+    for (int fd : listenFds_) {
+        if (epollFd_ >= 0) epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+        ::close(fd);
+    }
+    listenFds_.clear();
 }
 
 int HttpDaemon::bind(const std::string& host, int port, std::string* error) {
     auto failWith = [&](const std::string& why) {
+        closeListeners();
         if (error) *error = why;
         return -1;
     };
@@ -164,14 +416,33 @@ int HttpDaemon::bind(const std::string& host, int port, std::string* error) {
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found); rc != 0)
-        return failWith("cannot listen on " + host + ":" + service + ": " + gai_strerror(rc));
+    const std::string wanted = std::to_string(port);
+    // "localhost" is both loopbacks, whatever /etc/hosts lists for it.
+    std::vector<std::string> names = {host};
+    if (equalsNoCase(host, "localhost")) names = {"127.0.0.1", "::1"};
+    std::vector<addrinfo*> lists;
+    auto freeLists = [&] {
+        for (addrinfo* l : lists) freeaddrinfo(l);
+    };
+    std::vector<addrinfo*> addresses;
+    std::set<std::string> seen;
+    for (const auto& name : names) {
+        addrinfo* found = nullptr;
+        if (int rc = getaddrinfo(name.empty() ? nullptr : name.c_str(), wanted.c_str(), &hints, &found); rc != 0) {
+            freeLists();
+            return failWith("cannot listen on " + host + ":" + wanted + ": " + gai_strerror(rc));
+        }
+        lists.push_back(found);
+        for (addrinfo* a = found; a; a = a->ai_next)
+            if (seen.insert(addressText(a->ai_addr)).second) addresses.push_back(a);
+    }
     std::string why = "no address";
-    int fd = -1;
-    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    int bound = port;
+    for (addrinfo* a : addresses) {
+        // Every address gets the port the first one got.
+        if (a->ai_family == AF_INET) reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_port = htons(static_cast<uint16_t>(bound));
+        if (a->ai_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_port = htons(static_cast<uint16_t>(bound));
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
             why = std::strerror(errno);
             continue;
@@ -180,77 +451,282 @@ int HttpDaemon::bind(const std::string& host, int port, std::string* error) {
         // server is not, and SO_REUSEADDR alone does not allow that on Linux.
         int one = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        // With an IPv4 address beside it, the IPv6 socket must not claim IPv4 too.
+        if (a->ai_family == AF_INET6 && addresses.size() > 1) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
         if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, limits_.backlog) != 0) {
-            why = errno == EADDRINUSE ? "port " + service + " is in use (is another server running on it?)"
-                                      : std::string(std::strerror(errno));
+            const int err = errno;
             ::close(fd);
-            fd = -1;
+            // An address this machine lacks (no IPv6 here) is left out if another one works.
+            if (err == EADDRNOTAVAIL || err == EAFNOSUPPORT) {
+                why = std::strerror(err);
+                continue;
+            }
+            freeLists();
+            return failWith("cannot listen on " + host + ":" + std::to_string(bound) + ": " +
+                            (err == EADDRINUSE ? "port " + std::to_string(bound) + " is in use (is another server running on it?)"
+                                               : std::string(std::strerror(err))));
         }
+        if (bound == 0) {
+            sockaddr_storage ss{};
+            socklen_t len = sizeof ss;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+            bound = ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port)
+                                             : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+        }
+        listenFds_.push_back(fd);
     }
-    freeaddrinfo(found);
-    if (fd < 0) return failWith("cannot listen on " + host + ":" + service + ": " + why);
-    sockaddr_storage bound{};
-    socklen_t len = sizeof bound;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-    listenFd_ = fd;
-    return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    freeLists();
+    if (listenFds_.empty()) return failWith("cannot listen on " + host + ":" + wanted + ": " + why);
+    return bound;
+}
+
+void HttpDaemon::wake() {
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+        // Already pending: the counter is far from full, so this cannot be lost.
+    }
+}
+
+void HttpDaemon::wantCheckByLocked(Clock::time_point t) {
+    if (t < nextCheck_) {
+        nextCheck_ = t;
+        wake();
+    }
 }
 
 void HttpDaemon::setPhase(MHD_Connection* c, Phase phase) {
     std::lock_guard lock(trackMutex_);
     auto it = tracked_.find(c);
     if (it == tracked_.end()) return;
-    // A request's deadline runs from its first line; the body shares it.
-    if (phase != Phase::Body) it->second.since = Clock::now();
-    it->second.phase = phase;
-}
-
-void HttpDaemon::sweep() {
+    Tracked& t = it->second;
     const auto now = Clock::now();
-    const auto idle = std::chrono::duration<double>(limits_.idleSeconds);
-    const auto header = std::chrono::duration<double>(limits_.headerSeconds);
-    std::lock_guard lock(trackMutex_);
-    for (auto& [c, t] : tracked_) {
-        bool late = false;
-        if (t.phase == Phase::Idle) late = draining_ || now - t.since > idle;
-        if (t.phase == Phase::Headers) late = draining_ || now - t.since > header;
-        if (t.phase == Phase::Body) late = now - t.since > header;
-        // The library sees the end of the stream and closes the connection itself;
-        // the descriptor stays its own, so there is no race with its reuse.
-        if (late && t.fd >= 0) {
-            ::shutdown(t.fd, SHUT_RDWR);
-            t.fd = -1;
-        }
+    // A request's deadline runs from its first byte (the first of a connection)
+    // or its request line (a kept-alive one); the body shares it.
+    if (phase == Phase::Headers && !t.first) t.since = now;
+    if (phase == Phase::Idle) {
+        t.since = now;
+        t.first = false;
     }
+    t.phase = phase;
+    if (phase == Phase::Idle) wantCheckByLocked(draining_ ? now : now + seconds(limits_.idleSeconds));
+    if (phase == Phase::Headers || phase == Phase::Body) wantCheckByLocked(t.since + seconds(limits_.headerSeconds));
 }
 
 size_t HttpDaemon::openConnections() {
     std::lock_guard lock(trackMutex_);
-    return tracked_.size();
+    return tracked_.size() + handedOver_.size() + freshCount_;
+}
+
+void HttpDaemon::acceptAll() {
+    const auto now = Clock::now();
+    for (int lfd : listenFds_) {
+        for (int i = 0; i < 4096; ++i) {
+            Fresh f;
+            f.addrLen = sizeof f.addr;
+            int fd = ::accept4(lfd, reinterpret_cast<sockaddr*>(&f.addr), &f.addrLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of descriptors: leave the rest in the backlog for a moment
+                    // instead of spinning on a socket that stays readable.
+                    acceptPausedUntil_ = now + std::chrono::milliseconds(100);
+                    for (int l : listenFds_) {
+                        epoll_event ev{};
+                        ev.data.fd = l;
+                        epoll_ctl(epollFd_, EPOLL_CTL_MOD, l, &ev);
+                    }
+                    return;
+                }
+                break;
+            }
+            // Replies are written whole; waiting to fill a packet only adds delay.
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            f.fd = fd;
+            f.deadline = now + seconds(limits_.idleSeconds);
+            epoll_event ev{};
+            ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+            ev.data.fd = fd;
+            if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+                ::close(fd);
+                continue;
+            }
+            fresh_[fd] = new Fresh(f);
+            ++freshCount_;
+            std::lock_guard lock(trackMutex_);
+            nextCheck_ = std::min(nextCheck_, f.deadline);
+        }
+    }
+}
+
+void HttpDaemon::closeFresh(int fd) {
+    auto it = fresh_.find(fd);
+    if (it == fresh_.end()) return;
+    epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+    ::close(fd);
+    delete it->second;
+    fresh_.erase(it);
+    --freshCount_;
+}
+
+void HttpDaemon::refuseFresh(Fresh& f, const HeadVerdict& v, std::string_view head) {
+    HttpRequest req;
+    std::string_view line = head.substr(0, std::min(head.find('\n'), head.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t sp = line.find(' ');
+    req.method = std::string(line.substr(0, sp));
+    if (sp != std::string_view::npos) {
+        std::string_view rest = line.substr(sp + 1);
+        req.target = std::string(rest.substr(0, rest.rfind(' ')));
+        req.path = decodePath(std::string_view(req.target).substr(0, req.target.find('?')));
+    }
+    req.remoteAddr = addressText(reinterpret_cast<const sockaddr*>(&f.addr));
+    req.received = f.firstByte;
+    if (refused_) refused_(req, v.status);
+
+    const std::string body = "Error: " + v.why;
+    const std::string reply = "HTTP/1.1 " + std::to_string(v.status) + " " + reasonPhrase(v.status) +
+                              "\r\nDate: " + httpDate() +
+                              "\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+    // A few hundred bytes fit the socket's buffer of a new connection.
+    [[maybe_unused]] auto sent = ::send(f.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    ::shutdown(f.fd, SHUT_WR);
+    f.closing = true;
+    f.deadline = Clock::now() + seconds(kLingerSeconds);
+    std::lock_guard lock(trackMutex_);
+    nextCheck_ = std::min(nextCheck_, f.deadline);
+}
+
+void HttpDaemon::readFresh(int fd) {
+    auto it = fresh_.find(fd);
+    if (it == fresh_.end()) return;
+    Fresh& f = *it->second;
+    if (f.closing) {
+        char sink[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, sink, sizeof sink, 0)) > 0) {
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) closeFresh(fd);
+        return;
+    }
+    static thread_local std::string buffer;
+    buffer.resize(limits_.maxHeadBytes + 1);
+    // Only looked at: the library reads the same bytes once the head is whole.
+    ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_PEEK);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        closeFresh(fd);
+        return;
+    }
+    if (n < 0) return;
+    const auto now = Clock::now();
+    if (!f.gotByte) {
+        f.gotByte = true;
+        f.firstByte = now;
+        f.deadline = now + seconds(limits_.headerSeconds);
+        std::lock_guard lock(trackMutex_);
+        nextCheck_ = std::min(nextCheck_, f.deadline);
+    }
+    const std::string_view head(buffer.data(), static_cast<size_t>(n));
+    HeadVerdict v = checkRequestHead(head, limits_.maxHeadBytes);
+    if (v.status) {
+        refuseFresh(f, v, head);
+        readFresh(fd);  // drop what was sent so far
+        return;
+    }
+    if (!v.complete) return;
+    const sockaddr_storage addr = f.addr;
+    const socklen_t addrLen = f.addrLen;
+    epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+    delete it->second;
+    fresh_.erase(it);
+    --freshCount_;
+    {
+        std::lock_guard lock(trackMutex_);
+        handedOver_[fd] = f.firstByte;
+    }
+    // The library closes the socket itself when it cannot take it.
+    if (MHD_add_connection(daemon_, fd, reinterpret_cast<const sockaddr*>(&addr), addrLen) != MHD_YES) {
+        std::lock_guard lock(trackMutex_);
+        handedOver_.erase(fd);
+    }
+}
+
+Clock::time_point HttpDaemon::enforceDeadlines() {
+    const auto now = Clock::now();
+    auto next = kNever;
+    std::vector<int> late;
+    for (auto& [fd, f] : fresh_) {
+        if (now >= f->deadline)
+            late.push_back(fd);
+        else
+            next = std::min(next, f->deadline);
+    }
+    for (int fd : late) closeFresh(fd);
+    const auto idle = seconds(limits_.idleSeconds);
+    const auto header = seconds(limits_.headerSeconds);
+    std::lock_guard lock(trackMutex_);
+    for (auto& [c, t] : tracked_) {
+        if (t.fd < 0 || t.phase == Phase::Replying) continue;
+        auto deadline = t.phase == Phase::Idle ? (draining_ ? now : t.since + idle) : t.since + header;
+        // The library sees the end of the stream and closes the connection itself;
+        // the descriptor stays its own, so there is no race with its reuse.
+        if (now >= deadline) {
+            ::shutdown(t.fd, SHUT_RDWR);
+            t.fd = -1;
+        } else {
+            next = std::min(next, deadline);
+        }
+    }
+    nextCheck_ = next;
+    return next;
 }
 
 bool HttpDaemon::run(std::string* error) {
     {
         std::lock_guard lock(stateMutex_);
-        if (stopRequested_ || running_ || finished_ || listenFd_ < 0) {
-            if (error) *error = listenFd_ < 0 ? "not bound" : "stopped before it ran";
+        if (stopRequested_ || running_ || finished_ || listenFds_.empty() || wakeFd_ < 0) {
+            if (error) *error = listenFds_.empty() ? "not bound" : "stopped before it ran";
             finished_ = true;
             return stopRequested_;
         }
         running_ = true;
     }
+    auto finish = [&](bool ok, const char* why) {
+        if (!ok && error) *error = why;
+        std::lock_guard lock(stateMutex_);
+        running_ = false;
+        finished_ = true;
+        stateChanged_.notify_all();
+        return ok;
+    };
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd_ < 0) return finish(false, "cannot create an epoll set");
+    for (int fd : listenFds_) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+    }
+    {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = wakeFd_;
+        epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+    }
+
     // Each thread holds its share of the connections; leave descriptors for the database and logs.
     rlimit nofile{};
     getrlimit(RLIMIT_NOFILE, &nofile);
     unsigned connectionLimit =
         static_cast<unsigned>(nofile.rlim_cur > 256 ? std::min<rlim_t>(nofile.rlim_cur - 64, 1000000) : 192);
     const unsigned threads = static_cast<unsigned>(std::max(1, limits_.threads));
+    // The library never sees a listening socket: connections come to it from
+    // acceptAll(), so stopping it never has one to take out of its epoll sets.
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET, 0, nullptr, nullptr,
         &HttpDaemonGlue::onAccess, this,
-        MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listenFd_),
-        MHD_OPTION_THREAD_POOL_SIZE, threads,
+        MHD_OPTION_THREAD_POOL_SIZE, threads > 1 ? threads : 0u,
         MHD_OPTION_CONNECTION_LIMIT, connectionLimit,
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits_.idleSeconds + limits_.headerSeconds + 1),
         MHD_OPTION_URI_LOG_CALLBACK, &HttpDaemonGlue::onUri, this,
@@ -258,51 +734,101 @@ bool HttpDaemon::run(std::string* error) {
         MHD_OPTION_NOTIFY_CONNECTION, &HttpDaemonGlue::onConnection, this,
         MHD_OPTION_END);
     if (!daemon_) {
-        if (error) *error = "the HTTP library could not start";
-        std::lock_guard lock(stateMutex_);
-        running_ = false;
-        finished_ = true;
-        stateChanged_.notify_all();
-        return false;
+        ::close(epollFd_);
+        epollFd_ = -1;
+        return finish(false, "the HTTP library could not start");
     }
 
-    std::unique_lock lock(stateMutex_);
-    while (!stopRequested_) {
-        stateChanged_.wait_for(lock, std::chrono::milliseconds(200));
-        lock.unlock();
-        sweep();
-        lock.lock();
+    auto drainUntil = kNever;
+    std::vector<epoll_event> events(256);
+    for (;;) {
+        auto until = kNever;
+        {
+            std::lock_guard lock(trackMutex_);
+            until = nextCheck_;
+        }
+        if (acceptPausedUntil_ != Clock::time_point{}) until = std::min(until, acceptPausedUntil_);
+        until = std::min(until, drainUntil);
+        int timeoutMs = -1;
+        if (until != kNever) {
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            timeoutMs = static_cast<int>(std::clamp<long long>(ms, 0, 24 * 3600 * 1000));
+        }
+        int n = epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), timeoutMs);
+        for (int i = 0; i < n; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == wakeFd_) {
+                uint64_t count;
+                [[maybe_unused]] auto r = ::read(wakeFd_, &count, sizeof count);
+            } else if (std::find(listenFds_.begin(), listenFds_.end(), fd) != listenFds_.end()) {
+                acceptAll();
+            } else {
+                readFresh(fd);
+                // A client that stopped sending in the middle of its head will not finish it.
+                if ((events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) && fresh_.count(fd) && !fresh_[fd]->closing)
+                    closeFresh(fd);
+            }
+        }
+        const auto now = Clock::now();
+        if (acceptPausedUntil_ != Clock::time_point{} && now >= acceptPausedUntil_) {
+            acceptPausedUntil_ = {};
+            for (int l : listenFds_) {
+                epoll_event ev{};
+                ev.events = EPOLLIN;
+                ev.data.fd = l;
+                epoll_ctl(epollFd_, EPOLL_CTL_MOD, l, &ev);
+            }
+        }
+        bool stopNow = false;
+        {
+            std::lock_guard lock(stateMutex_);
+            stopNow = stopRequested_;
+        }
+        if (stopNow && !draining_) {
+            // Take what the kernel has accepted already, then refuse the rest: a
+            // balancer gets "connection refused" at once and tries another instance.
+            draining_ = true;
+            // A filter that drops everything stops the kernel completing new
+            // handshakes, so none can slip in between the last accept and the
+            // close and be reset; a client caught in that moment is refused when
+            // it tries again.
+            sock_filter dropAll{BPF_RET | BPF_K, 0, 0, 0};
+            sock_fprog program{1, &dropAll};
+            for (int l : listenFds_) setsockopt(l, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+            acceptAll();
+            closeListeners();
+            acceptPausedUntil_ = {};
+            drainUntil = now + seconds(limits_.drainSeconds);
+            std::lock_guard lock(trackMutex_);
+            nextCheck_ = now;
+        }
+        bool due = false;
+        {
+            std::lock_guard lock(trackMutex_);
+            due = now >= nextCheck_;
+        }
+        if (due) enforceDeadlines();
+        if (draining_) {
+            std::lock_guard lock(trackMutex_);
+            // Handed over but not yet reported by the library: still to be answered.
+            if ((fresh_.empty() && tracked_.empty() && handedOver_.empty()) || now >= drainUntil) break;
+        }
     }
-    lock.unlock();
 
-    // Stop taking connections, let the requests begun finish, then close the rest.
-    draining_ = true;
-    MHD_socket quiesced = MHD_quiesce_daemon(daemon_);
-    const auto until = Clock::now() + std::chrono::duration<double>(limits_.drainSeconds);
-    while (inFlight_ > 0 && Clock::now() < until) {
-        sweep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
-    // Only now: the daemon's thread may still hold the quiesced socket in its epoll set
-    // until it stops, and a socket closed under it makes the library abort the process.
-    if (quiesced != MHD_INVALID_SOCKET) {
-        ::close(quiesced);
-        listenFd_ = -1;
-    }
-
-    lock.lock();
-    running_ = false;
-    finished_ = true;
-    stateChanged_.notify_all();
-    return true;
+    std::vector<int> left;
+    for (auto& [fd, f] : fresh_) left.push_back(fd);
+    for (int fd : left) closeFresh(fd);
+    ::close(epollFd_);
+    epollFd_ = -1;
+    return finish(true, "");
 }
 
 void HttpDaemon::stop() {
     std::unique_lock lock(stateMutex_);
     stopRequested_ = true;
-    stateChanged_.notify_all();
+    wake();
     stateChanged_.wait(lock, [&] { return !running_; });
 }
 

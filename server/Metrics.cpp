@@ -104,6 +104,12 @@ void Metrics::gaugeFunction(const std::string& name, const std::string& help, st
     family(name, help, Kind::Gauge).functions[labelText(labels)] = std::move(read);
 }
 
+void Metrics::counterFunction(const std::string& name, const std::string& help, std::function<double()> read,
+                              const Labels& labels) {
+    std::lock_guard lock(mutex_);
+    family(name, help, Kind::Counter).functions[labelText(labels)] = std::move(read);
+}
+
 Metrics::Histogram& Metrics::histogram(const std::string& name, const std::string& help, const Labels& labels,
                                        const std::vector<double>& bounds) {
     std::lock_guard lock(mutex_);

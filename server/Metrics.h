@@ -73,6 +73,10 @@ public:
     void gaugeFunction(const std::string& name, const std::string& help, std::function<double()> read,
                        const Labels& labels = {});
 
+    // A counter kept elsewhere (a store's own tallies), read when the metrics are rendered.
+    void counterFunction(const std::string& name, const std::string& help, std::function<double()> read,
+                         const Labels& labels = {});
+
     // The text exposition format, version 0.0.4.
     std::string render() const;
     static constexpr const char* kContentType = "text/plain; version=0.0.4; charset=utf-8";

@@ -25,6 +25,7 @@ void usage(std::ostream& out) {
     out << "usage: halvern-server serve [--host 127.0.0.1] [--port 8765] [--db FILE|postgresql://...]\n"
            "                            [--log FILE] [--log-max-bytes N] [--web-root DIR] [--threads N]\n"
            "                            [--header-timeout SECONDS] [--idle-timeout SECONDS]\n"
+           "                            [--trusted-proxy ADDRESS[/BITS]]...\n"
            "       halvern-server admin [--db FILE|postgresql://...] [--create] SUBCOMMAND ...\n"
            "                            (halvern-server admin help)\n"
            "--port 0 picks a free port. The first line on stdout is \"listening on HOST:PORT\".\n";
@@ -60,7 +61,7 @@ int serve(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         static const char* known[] = {"--host",    "--port",    "--db",             "--log",
                                       "--web-root", "--threads", "--header-timeout", "--idle-timeout",
-                                      "--log-max-bytes"};
+                                      "--log-max-bytes", "--trusted-proxy"};
         bool isKnown = false;
         for (const char* k : known) isKnown = isKnown || a == k;
         if (i + 1 >= args.size() || !isKnown) {
@@ -79,6 +80,15 @@ int serve(const std::vector<std::string>& args) {
         if (a == "--db") dbPath = v;
         if (a == "--log") logPath = v;
         if (a == "--web-root") options.webRoot = v;
+        if (a == "--trusted-proxy") {
+            // Checked here so that a typo is a usage error, not a proxy trusted by accident.
+            halvern::AddressSet check;
+            if (!check.add(v)) {
+                std::cerr << "serve: bad value for --trusted-proxy (an address or ADDRESS/BITS): " << v << "\n";
+                return kExitUsage;
+            }
+            options.trustedProxies.push_back(v);
+        }
         if (a == "--port") {
             if (!needNumber(0, 65535) || number != static_cast<int>(number)) return kExitUsage;
             port = static_cast<int>(number);
@@ -111,6 +121,10 @@ int serve(const std::vector<std::string>& args) {
     } else {
         log = std::make_unique<halvern::RequestLog>(std::cerr);
     }
+
+    // One registry for the HTTP side and the store, shown at /metrics.
+    halvern::Metrics metrics;
+    options.metrics = &metrics;
 
     std::unique_ptr<halvern::HalvernStore> store;
     try {

@@ -13,6 +13,7 @@ TEST(Metrics, RendersEachKindInTheTextFormat) {
     m.counter("t_requests_total", "ignored", {{"route", "data"}, {"status", "500"}}).inc();
     m.gauge("t_open", "Open now.").set(7);
     m.gaugeFunction("t_read", "Read when shown.", [] { return 2.5; });
+    m.counterFunction("t_kept_total", "Kept elsewhere.", [] { return 12.0; });
     auto& h = m.histogram("t_seconds", "Latency.", {{"route", "x"}}, {0.1, 1});
     for (double v : {0.05, 0.1, 0.5, 3.0}) h.observe(v);
     const std::string text = m.render();
@@ -22,6 +23,7 @@ TEST(Metrics, RendersEachKindInTheTextFormat) {
              "t_requests_total{route=\"data\",status=\"500\"} 1\n",
              "# TYPE t_open gauge\nt_open 7\n",
              "t_read 2.5\n",
+             "# TYPE t_kept_total counter\nt_kept_total 12\n",
              "# TYPE t_seconds histogram\n",
              // Bucket counts are cumulative; a value on a bound falls into that bucket.
              "t_seconds_bucket{route=\"x\",le=\"0.10000000000000001\"} 2\n",

@@ -163,9 +163,10 @@ TEST_F(ServingTest, LoggedValuesCannotPassForFields) {
     std::istringstream lines(log);
     std::string line;
     while (std::getline(lines, line)) {
-        // time, address, method, path, mode=..., status=...: six fields, the status last.
-        EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 5) << line;
-        EXPECT_EQ(line.rfind(' '), line.rfind(" status=")) << line;
+        // time, address, method, path, mode=, status=, route=, ms=, id=: nine fields.
+        EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 8) << line;
+        EXPECT_EQ(line.find(" status="), line.rfind(" status=")) << line;
+        EXPECT_EQ(line.find(" route="), line.find(' ', line.find(" status=") + 1)) << line;
     }
     EXPECT_NE(log.find("mode=x\\x20status=200 status=400"), std::string::npos) << log;
     EXPECT_NE(log.find("/appli/a\\x20b\\x5Cx41/help.php"), std::string::npos) << log;
