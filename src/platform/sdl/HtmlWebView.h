@@ -4,6 +4,9 @@
 // scrolls with the wheel, a drag and the scroll keys; a tapped link opens outside the app
 // through the URL opener; a page that fails to load shows a short error in its place.
 // Like the recording views, every call is written to the factory's `calls`.
+// Its parts: HtmlFetch (the request, the refusal of pages too large or too deep, link
+// addresses), HtmlContainer (litehtml's container: fonts, what the page draws),
+// HtmlLineBreak (where lines of Japanese text may break), HtmlScroll (scroll and drag).
 #pragma once
 
 #include <memory>
