@@ -8,7 +8,7 @@ const CACHE = "tamble-reversi";
 const CORE = ["./", "index.html", "manifest.webmanifest", "icon-192.png", "icon-512.png", "precache.json",
   "tamble-reversi.wasm", "bundle.json",
   "host/boot.js", "host/state.js", "host/loop.js", "host/drawing.js", "host/text.js", "host/input.js",
-  "host/network.js", "host/audio.js", "host/share.js", "host/webviews.js", "host/storage.js", "host/options.js",
+  "host/network.js", "host/audio.js", "host/share.js", "host/webviews.js", "host/storage.js", "host/options.js", "host/screen.js",
   "host/vfs.js", "host/wasi.js"];
 
 self.addEventListener("install", (event) => {

@@ -7,7 +7,8 @@ import { makeDrawing } from "./drawing.js";
 import { listen } from "./input.js";
 import { makeLoop } from "./loop.js";
 import { makeNetwork } from "./network.js";
-import { commandLine, speedOf } from "./options.js";
+import { commandLine, japanese, pageOptions, speedOf } from "./options.js";
+import { makeScreen, TURN_BACK } from "./screen.js";
 import { makeShare } from "./share.js";
 import { enc, newState, withBytes } from "./state.js";
 import { openStorage, ownStorage, whenStorageFree } from "./storage.js";
@@ -24,10 +25,13 @@ const state = newState();
 // Input, replies and pictures wake the frame loop (they come only once it is made).
 const wake = () => loop.wake();
 const text = makeText({ state, wake });
-const drawing = makeDrawing({ state, canvas, ctx, wake, onFirstFrame: text.loadFontLater });
+const drawing = makeDrawing({ state, canvas, ctx, wake, onFirstFrame: text.loadFontLater,
+  onResized: () => display.placeCanvas() });
 const sound = makeSound();
 const share = makeShare({ state, wake });
 const webViews = makeWebViews({ state, canvas, stage });
+const display = makeScreen({ state, stage, canvas, wake, hintEl: document.getElementById("turn"),
+  probe: document.getElementById("insets"), onPlaced: () => webViews.placeAll() });
 const loop = makeLoop({ state, speed: speedOf(params), drawCheck: params.has("drawcheck") ? drawing.partialDrawDiffers : null });
 
 const imports = {
@@ -51,13 +55,10 @@ function showFailure(reason) {
   document.getElementById("failed-reason").textContent = reason;
 }
 
-function screenSize() {
-  const dpr = window.devicePixelRatio || 1;
-  const r = stage.getBoundingClientRect();
-  return [Math.round(r.width * dpr), Math.round(r.height * dpr)];
-}
-
 async function boot() {
+  const options = pageOptions({ params, nav: navigator, origin: location.origin });
+  document.getElementById("turn-text").textContent = TURN_BACK[japanese(options.language) ? "ja" : "en"];
+  display.start();
   if (!(await ownStorage())) {
     state.otherTab = true;
     showPage("other-tab");
@@ -77,13 +78,15 @@ async function boot() {
   state.exports = instance.exports;
   state.wasi.setMemory(instance.exports.memory);
   instance.exports._initialize();
-  const args = commandLine({ params, nav: navigator, screen: screenSize(), origin: location.origin });
-  const packed = enc.encode(args.map((a) => a + "\0").join(""));
+  // The screen as it is now: the page may have turned while the game came.
+  const size = display.pixels();
+  const packed = enc.encode(commandLine(options, size).map((a) => a + "\0").join(""));
   const rc = withBytes(state, [packed], ([p]) => instance.exports.tr_web_boot(p, packed.length));
   if (rc !== 0) {
     showFailure(state.lines.slice(-3).join("\n"));
     return;
   }
+  display.gameHas(size);
   state.booted = true;
   loop.start();
 }

@@ -54,8 +54,9 @@ function fullyOpaque(img) {
 }
 
 // The canvas imports of the game, and the ?drawcheck comparison. `wake` gives the game a
-// frame (a picture arrived); `onFirstFrame` runs once the first frame is drawn.
-export function makeDrawing({ state, canvas, ctx, wake, onFirstFrame }) {
+// frame (a picture arrived); `onFirstFrame` runs once the first frame is drawn, `onResized`
+// when the game draws at another size.
+export function makeDrawing({ state, canvas, ctx, wake, onFirstFrame, onResized = () => {} }) {
   // The copy to draw for w x h: that size, made now if there is room; else the nearest kept.
   // With every place taken (a scale animation passing through sizes), a size asked for two
   // frames running is one the picture rests at: it gets a copy, in the place of the one used
@@ -121,7 +122,7 @@ export function makeDrawing({ state, canvas, ctx, wake, onFirstFrame }) {
   const imports = {
     canvas_begin(w, h) {
       state.drawStart = performance.now();
-      if (canvas.width !== w || canvas.height !== h) canvas.width = w, canvas.height = h;
+      if (canvas.width !== w || canvas.height !== h) canvas.width = w, canvas.height = h, onResized();
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalAlpha = 1;
       ctx.globalCompositeOperation = "source-over";

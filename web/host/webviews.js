@@ -2,10 +2,12 @@
 import { str } from "./state.js";
 
 export function makeWebViews({ state, canvas, stage }) {
+  // Over the canvas, which sits in the stage at its own offset.
   function place(v) {
     const k = canvas.getBoundingClientRect().width / canvas.width;
+    const ox = parseFloat(canvas.style.left) || 0, oy = parseFloat(canvas.style.top) || 0;
     const [x, y, w, h] = v.rect;
-    Object.assign(v.f.style, { left: x * k + "px", top: y * k + "px", width: w * k + "px", height: h * k + "px" });
+    Object.assign(v.f.style, { left: ox + x * k + "px", top: oy + y * k + "px", width: w * k + "px", height: h * k + "px" });
   }
 
   function create() {
@@ -28,6 +30,8 @@ export function makeWebViews({ state, canvas, stage }) {
 
   // The game is gone: so are its pages.
   function removeAll() { for (const v of state.webviews.values()) v.f.remove(); }
+  // The canvas moved or changed its size.
+  function placeAll() { for (const v of state.webviews.values()) place(v); }
 
-  return { imports, removeAll };
+  return { imports, removeAll, placeAll };
 }
