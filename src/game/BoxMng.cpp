@@ -121,25 +121,13 @@ void BoxMng::Awake() {
     }
 }
 
-bool BoxMng::legalRay(int d, int own, int opp) const {
-    const BoxMng* near = jointBox[d][0].get();
-    if (!near || near->Stone != opp) return false;
-    for (int j = 1; j < 7; ++j) {
-        const BoxMng* c = jointBox[d][j].get();
-        if (!c) continue;  // past the edge: nothing can close the line
-        if (c->Stone == own) return true;
-        if (c->Stone == 0) return false;
-    }
-    return false;
-}
-
 void BoxMng::InstCheck() {
     GmMng* m = manage.get();
     if (myCol) myCol->enabled = false;
     if (Stone == 0 && m) {
+        const Board board = m->board();
         if (GmMng::turn) {
-            for (int d = 0; d < 8; ++d) {
-                if (!legalRay(d, 1, 2)) continue;
+            if (board.legal(No, kPlayerStone)) {
                 if (myCol) myCol->enabled = true;
                 if (prefInt("setPutMode", 1) == 0) {
                     bool onOpened = prefInt("setOpenMode", 1) == 0 && openedSquare(No);
@@ -147,13 +135,8 @@ void BoxMng::InstCheck() {
                 }
                 GmMng::pFlag = true;
             }
-        } else {
-            bool listed = false;
-            for (int d = 0; d < 8; ++d) {
-                if (!legalRay(d, 2, 1)) continue;
-                if (!listed) m->enemyBox += std::to_string(No) + ",";
-                listed = true;
-            }
+        } else if (board.legal(No, kComputerStone)) {
+            m->enemyBox += std::to_string(No) + ",";
         }
     }
     if (Stone == 1) ++GmMng::score[0];
@@ -185,39 +168,16 @@ void BoxMng::EnemyInst() {
 }
 
 void BoxMng::TurnCheck() {
-    int own = 2, opp = 1;
+    int own = kComputerStone;
     if (GmMng::turn) {
-        own = 1;
-        opp = 2;
+        own = kPlayerStone;
         setTint(kWhite);
     }
 
-    std::array<std::string, 8> texts;
-    std::array<bool, 8> closed{};
-    for (int d = 0; d < 8; ++d) {
-        const BoxMng* near = jointBox[d][0].get();
-        if (!near || near->Stone != opp) continue;
-        for (int k = 0; k < 7; ++k) {
-            const BoxMng* c = jointBox[d][k].get();
-            if (!c) continue;
-            if (c->Stone == opp) {
-                texts[d] += std::to_string(c->No) + ",";
-            } else if (c->Stone == own) {
-                closed[d] = true;
-                break;
-            } else {
-                texts[d].clear();
-                break;
-            }
-        }
-    }
-
-    GmMng* m = manage.get();
-    for (int d = 0; d < 8; ++d) {
-        if (!closed[d] || texts[d].empty()) continue;
-        const std::string list = texts[d].substr(0, texts[d].size() - 1);
-        for (std::string_view piece : splitList(list, ',')) {
-            BoxMng* cell = m ? m->box(parseInt(piece).value_or(-1)) : nullptr;
+    // Every stone of the move is final before the animations start; they only show it.
+    if (GmMng* m = manage.get()) {
+        for (int n : m->board().flips(No, own)) {
+            BoxMng* cell = m->box(n);
             if (!cell) continue;
             cell->Stone = Stone;
             cell->startRoutine("StoneTurnCtr");

@@ -1,5 +1,5 @@
-// One board cell: its number, its stone, and its eight rays to the board edge. The
-// legality test, flipping and the final record all walk these rays.
+// One board cell: its number, its stone, and its eight rays to the board edge. Whether it
+// is a legal move and which stones a move on it turns it asks the board's rules (Board).
 #pragma once
 
 #include <array>
@@ -50,9 +50,6 @@ public:
 
     void setTint(const Color& c);
     void showStone();
-
-private:
-    bool legalRay(int d, int own, int opp) const;
 };
 
 }  // namespace tr

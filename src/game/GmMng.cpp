@@ -1,10 +1,9 @@
 #include "game/GmMng.h"
 
-#include <algorithm>
-
 #include "common/DataMng.h"
 #include "common/Helpers.h"
 #include "game/BoxMng.h"
+#include "game/Opponent.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
@@ -49,30 +48,7 @@ int decimalLength(int v) { return static_cast<int>(std::to_string(v).size()); }
 
 }  // namespace
 
-GmMng::GmMng() {
-    // Strength 1: corners, then two in from a corner on the edge, the inner diagonal,
-    // the middle edges, the centre block, and the cells that hand a corner away last.
-    EvaluatN = {
-        {0, 7, 56, 63, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
-        {2, 5, 16, 23, 40, 47, 58, 61, 99, 99, 99, 99, 99, 99, 99, 99},
-        {18, 21, 42, 45, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
-        {3, 4, 24, 31, 32, 39, 59, 60, 99, 99, 99, 99, 99, 99, 99, 99},
-        {19, 20, 26, 27, 28, 29, 34, 35, 36, 37, 43, 44, 99, 99, 99, 99},
-        {10, 11, 12, 13, 17, 22, 25, 30, 33, 38, 41, 46, 50, 51, 52, 53},
-        {1, 6, 8, 15, 48, 55, 57, 62, 99, 99, 99, 99, 99, 99, 99, 99},
-        {9, 14, 49, 54, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
-    };
-    // Strength 2: the inner diagonal ranks with the edge cells, and the middle edges
-    // merge with the centre block.
-    EvaluatH = {
-        {0, 7, 56, 63, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
-        {2, 5, 16, 18, 21, 23, 40, 42, 45, 47, 58, 61, 99, 99, 99, 99, 99, 99, 99, 99},
-        {3, 4, 19, 20, 24, 26, 27, 28, 29, 31, 32, 34, 35, 36, 37, 39, 43, 44, 59, 60},
-        {10, 11, 12, 13, 17, 22, 25, 30, 33, 38, 41, 46, 50, 51, 52, 53, 99, 99, 99, 99},
-        {1, 6, 8, 15, 48, 55, 57, 62, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
-        {9, 14, 49, 54, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
-    };
-}
+GmMng::GmMng() : EvaluatN(strengthOneTable()), EvaluatH(strengthTwoTable()) {}
 
 void GmMng::Awake() {
     mng = this;
@@ -98,6 +74,13 @@ void GmMng::Awake() {
 }
 
 void GmMng::OnDestroy() {}
+
+Board GmMng::board() const {
+    Board b;
+    for (int n = 0; n < kCellCount; ++n)
+        if (const BoxMng* c = box(n)) b.set(n, c->Stone);
+    return b;
+}
 
 BoxMng* GmMng::box(int n) const {
     if (n < 0 || n >= kCellCount) return nullptr;
@@ -212,27 +195,11 @@ Routine GmMng::EnemyAI2() {
         co_return;
     }
 
-    // Sattolo's shuffle: every entry leaves its place, so at strength 0 the first listed
-    // candidate is never the one chosen.
-    const int n = static_cast<int>(a.size());
-    for (int i = 0; i + 1 < n; ++i) std::swap(a[i], a[randomRange(i + 1, n)]);
+    const PriorityTable* table = Lv == 1 ? &EvaluatN : Lv == 2 ? &EvaluatH : nullptr;
+    const MoveChoice choice = chooseMove(std::move(a), table, randomRange);
+    if (!choice.fromTable) logLine("Null !! " + enemyBox);
 
-    int target = a[0];
-    bool fromTable = false;
-    const std::vector<std::vector<int>>* table = Lv == 1 ? &EvaluatN : Lv == 2 ? &EvaluatH : nullptr;
-    if (table) {
-        for (const auto& row : *table) {
-            for (int v : row)
-                if (std::find(a.begin(), a.end(), v) != a.end()) {
-                    target = v;
-                    fromTable = true;
-                    break;
-                }
-            if (fromTable) break;
-        }
-    }
-    if (!fromTable) logLine("Null !! " + enemyBox);
-
+    const int target = choice.cell;
     if (target >= 0 && target < kCellCount && Boxes[target])
         world().sendMessage(Boxes[target].get(), "EnemyInst");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/BoardSize.h"
+#include "game/Board.h"
 #include "platform/Render.h"
 #include "platform/Routine.h"
 
@@ -76,6 +77,8 @@ public:
 
     // Cell n of this board (null when the board is broken or gone).
     BoxMng* box(int n) const;
+    // The stones on the cells now, for the rules.
+    Board board() const;
 
 private:
     void randomTamble();

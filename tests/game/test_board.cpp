@@ -302,6 +302,18 @@ TEST(Flips, OpenLinesStayAsTheyAre) {
     EXPECT_EQ(g.board(), "WWWWBB../...B..../...B..../...B..../...B..../...B..../...B..../...B....");
 }
 
+// Lines of six closed at distance 7 turn to their last stone, through the cells themselves.
+TEST(Flips, AFullLengthLineTurnsToItsEnd) {
+    GameWorld g;
+    g.boot();
+    g.startGame();
+    g.setBoard({".WWWWWWB", ".W......", "..W.....", "...W....", "....W...", ".....W..", "......W.", ".......B"});
+    GmMng::turn = false;
+    g.world->sendMessage(&g.cell(0)->object(), "EnemyInst");
+    EXPECT_EQ(g.board(), "BBBBBBBB/.B....../..B...../...B..../....B.../.....B../......B./.......B");
+    for (int n : {1, 6, 9, 54}) EXPECT_TRUE(g.world->tweens().running(g.cell(n)->object())) << n;
+}
+
 TEST(Flips, ComputersMoveGrowsItsStones) {
     GameWorld g;
     g.boot();
