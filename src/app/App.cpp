@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/AppImpl.h"
+#include "app/Settings.h"
 
 #include "platform/Assets.h"
 #include "platform/Audio.h"
@@ -73,53 +74,7 @@ Screenshooter& App::screenshots() { return *d_->shots; }
 FocusNavigator& App::focus() { return *d_->focus; }
 
 bool App::loadSettings() {
-    std::string file = opts_.configFile.empty() ? joinPath(joinPath(programDir_, "config"), "app.json") : opts_.configFile;
-    std::string err;
-    auto text = readFile(file, &err);
-    if (!text) {
-        error_ = "cannot read the settings " + file + (err.empty() ? "" : ": " + err);
-        return false;
-    }
-    auto json = parseJson(*text, &err);
-    if (!json || !json->is_object()) {
-        error_ = "the settings " + file + " are not a JSON object" + (err.empty() ? "" : ": " + err);
-        return false;
-    }
-    AppConfig& c = d_->services.config;
-    DeviceInfo& dev = d_->services.device;
-    const std::pair<const char*, std::string*> keys[] = {
-        {"Bundle", &c.bundle},
-        {"Path", &c.path},
-        {"ServiceUrl", &c.serviceUrl},
-        {"SiteUrl", &c.siteUrl},
-        {"StoreUrl", &c.storeUrl},
-        {"ShareLink", &c.shareLink},
-        {"SupportMail", &c.supportMail},
-        {"AppListUrl", &c.appListUrl},
-        {"CharacterSiteUrl", &c.characterSiteUrl},
-        {"SocialUrl", &c.socialUrl},
-        {"DefaultWebUrl", &c.defaultWebUrl},
-        {"AppName", &c.appName},
-        {"AppId", &dev.appId},
-        {"Version", &dev.appVersion},
-    };
-    for (auto& [key, dst] : keys) {
-        const Json* v = member(*json, key);
-        if (!v) continue;
-        if (!v->is_string()) {
-            error_ = "the settings " + file + ": \"" + key + "\" must be a string";
-            return false;
-        }
-        *dst = v->get<std::string>();
-    }
-    for (const auto& [key, value] : opts_.settings)
-        for (auto& [k, dst] : keys)
-            if (key == k) *dst = value;
-    if (!opts_.serviceUrl.empty()) c.serviceUrl = opts_.serviceUrl;
-    if (!opts_.siteUrl.empty()) c.siteUrl = opts_.siteUrl;
-    // The privacy pages live with the service unless a site is named.
-    if (c.siteUrl.empty()) c.siteUrl = c.serviceUrl;
-    return true;
+    return tr::loadSettings(opts_, settingsFile(opts_, programDir_), d_->services.config, d_->services.device, error_);
 }
 
 bool App::folderInUse() const { return d_->owner && d_->owner->heldByAnother(); }

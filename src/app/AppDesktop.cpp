@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "app/AppImpl.h"
+#include "app/Settings.h"
 #include "platform/FileAnalytics.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -259,19 +260,21 @@ int runApp(int argc, char** argv) {
     }
     std::string dir = appResourceDir(programDirectory(argc > 0 ? argv[0] : nullptr));
     if (opts.version) {
-        std::string version = "1.0.0";
-        std::string file = opts.configFile.empty() ? joinPath(joinPath(dir, "config"), "app.json") : opts.configFile;
-        if (auto text = readFile(file))
-            if (auto j = parseJson(*text))
-                if (auto v = stringAt(*j, "Version")) version = *v;
-        for (const auto& [key, value] : opts.settings)
-            if (key == "Version") version = value;
-        std::cout << "tamble-reversi " << version << "\n";
+        // The version the game would show: from the settings it would start with, refused
+        // the way a start refuses them.
+        AppConfig config;
+        DeviceInfo device;
+        if (!loadSettings(opts, settingsFile(opts, dir), config, device, err)) {
+            std::cerr << "tamble-reversi: " << err << "\n";
+            return 1;
+        }
+        std::cout << "tamble-reversi " << device.appVersion << "\n";
         return 0;
     }
     std::vector<ScriptCommand> script;
     if (!opts.script.empty()) {
-        auto text = readFile(opts.script, &err);
+        // A script is a few hundred lines; a file of hundreds of MB is a mistake, not a script.
+        auto text = readFile(opts.script, &err, 16u * 1024 * 1024);
         if (!text) {
             std::cerr << "tamble-reversi: cannot read the script " << opts.script << (err.empty() ? "" : ": " + err) << "\n";
             return 2;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/Http.h"
+
 namespace tr {
 
 namespace {
@@ -63,8 +65,8 @@ std::string usageText() {
            "  --language TAG   the language, any tag (ja, ja-JP, fr, zh-Hant-TW, ...): Japanese\n"
            "                   texts for Japanese, English for every other (default: the desktop's\n"
            "                   preferred languages, which are LANGUAGE, LC_ALL, LC_MESSAGES or LANG)\n"
-           "  --service-url U  service server base address\n"
-           "  --site-url U     site base address\n"
+           "  --service-url U  service server base address (http:// or https://)\n"
+           "  --site-url U     site base address (http:// or https://)\n"
            "  --seed N         seed of the random generator\n"
            "  --log FILE       also write the diagnostic log to FILE\n"
            "  --config FILE    per-app settings (default: config/app.json beside the program)\n"
@@ -100,13 +102,21 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
             return true;
         };
     };
+    // Why a value was refused, when there is more to say than that it was.
+    std::string why;
+    auto address = [&why](std::string& dst) -> Setter {
+        return [&dst, &why](const std::string& v) {
+            dst = v;
+            return isWebAddress(v, &why);
+        };
+    };
     std::map<std::string, Setter> withValue = {
         {"--script", text(o.script)},
         {"--data-dir", text(o.dataDir)},
         {"--cache-dir", text(o.cacheDir)},
         {"--model", text(o.model)},
-        {"--service-url", text(o.serviceUrl)},
-        {"--site-url", text(o.siteUrl)},
+        {"--service-url", address(o.serviceUrl)},
+        {"--site-url", address(o.siteUrl)},
         {"--log", text(o.logFile)},
         {"--config", text(o.configFile)},
         {"--assets", text(o.assetDir)},
@@ -171,7 +181,7 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
             }
             // An empty language is the system's, as the page passes what the browser has.
             if ((value.empty() && name != "--language") || !it->second(value)) {
-                error = "bad value for " + name + ": '" + value + "'";
+                error = "bad value for " + name + ": '" + value + "'" + (why.empty() ? "" : " (" + why + ")");
                 return false;
             }
         }

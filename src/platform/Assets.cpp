@@ -23,7 +23,22 @@ bool readPngSize(const std::string& file, int& w, int& h) {
     return w > 0 && h > 0;
 }
 
+namespace {
+// Our templates are 15 levels deep and 40 KB at most; these bounds only keep a broken or
+// hostile file from taking the loader's stack or the machine's memory.
+constexpr int kMaxTemplateDepth = 256;
+constexpr std::size_t kMaxTemplateBytes = 16 * 1024 * 1024;
+}  // namespace
+
 void AssetStore::addTemplate(const std::string& name, Json json) {
+    // The loader walks a template recursively: a tree deeper than the file reader allows
+    // never gets to it.
+    if (int depth = jsonDepth(json); depth > kMaxTemplateDepth) {
+        templates_.erase(name);
+        tooDeep_[name] = depth;
+        return;
+    }
+    tooDeep_.erase(name);
     templates_[name] = std::make_shared<Json>(std::move(json));
 }
 
@@ -66,14 +81,23 @@ ClipRef AssetStore::clip(const std::string& name) {
 const Json* AssetStore::templateJson(const std::string& name, std::string* error) {
     auto it = templates_.find(name);
     if (it != templates_.end()) return it->second.get();
-    auto text = readFile(templateFile(name));
-    if (!text) {
-        if (error) *error = "no template file " + templateFile(name);
+    if (auto deep = tooDeep_.find(name); deep != tooDeep_.end()) {
+        if (error)
+            *error = "template " + name + ": nested " + std::to_string(deep->second) + " levels deep, more than " +
+                     std::to_string(kMaxTemplateDepth);
         return nullptr;
     }
-    auto parsed = parseJson(*text);
+    std::string why;
+    auto text = readFile(templateFile(name), &why, kMaxTemplateBytes);
+    if (!text) {
+        if (error) *error = fileExists(templateFile(name)) ? why : "no template file " + templateFile(name);
+        return nullptr;
+    }
+    JsonLimits limits;
+    limits.maxDepth = kMaxTemplateDepth;
+    auto parsed = parseJson(*text, &why, limits);
     if (!parsed) {
-        if (error) *error = templateFile(name) + ": not valid JSON";
+        if (error) *error = templateFile(name) + ": not valid JSON (" + why + ")";
         return nullptr;
     }
     auto p = std::make_shared<Json>(std::move(*parsed));

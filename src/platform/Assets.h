@@ -51,7 +51,8 @@ public:
     const Json* templateJson(const std::string& name, std::string* error = nullptr);
     bool hasTemplate(const std::string& name);
     std::string templateFile(const std::string& name) const { return root_ + "/" + name + ".json"; }
-    // Registers an in-memory template (tests).
+    // Registers an in-memory template (tests). One nested past what a template file may be
+    // is kept out: templateJson() then says so.
     void addTemplate(const std::string& name, Json json);
     void addSprite(const std::string& name, int w, int h);
     // Every sprite looked up so far (a drawing backend releases the pictures of those that
@@ -65,6 +66,7 @@ private:
     std::map<std::string, SpriteRef> sprites_;
     std::map<std::string, ClipRef> clips_;
     std::map<std::string, std::shared_ptr<Json>> templates_;
+    std::map<std::string, int> tooDeep_;  // templates refused for their depth, and that depth
 };
 
 // Reads width and height from a PNG file's header; false when it isn't a PNG.

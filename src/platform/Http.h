@@ -5,6 +5,7 @@
 //     co_await until(done);
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -98,6 +99,64 @@ inline std::string encodeForm(const FormFields& fields) {
         out += urlEncode(value);
     }
     return out;
+}
+
+// A web address the game can send requests to: http:// or https://, a host (a name, an
+// IPv4 address or an [IPv6] one), an optional port 1..65535, then anything without spaces
+// or control bytes. False (with a reason in `why`) for anything else.
+inline bool isWebAddress(std::string_view url, std::string* why = nullptr) {
+    auto no = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto startsWith = [&](std::string_view p) {
+        if (url.size() < p.size()) return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (lower(url[i]) != p[i]) return false;
+        return true;
+    };
+    size_t at = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
+    if (at == 0) return no("not an http:// or https:// address");
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return no("a space or control character in the address");
+    size_t end = url.find_first_of("/?#", at);
+    std::string_view authority = url.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (authority.find('@') != std::string_view::npos) return no("a user name in the address");
+    std::string_view host = authority, port;
+    if (!authority.empty() && authority[0] == '[') {
+        size_t close = authority.find(']');
+        if (close == std::string_view::npos || close == 1) return no("an unclosed [IPv6] host");
+        for (char c : authority.substr(1, close - 1))
+            if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.')) return no("a bad [IPv6] host");
+        host = authority.substr(0, close + 1);
+        std::string_view rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':') return no("a bad host");
+            port = rest.substr(1);
+            if (port.empty()) return no("an empty port");
+        }
+    } else {
+        if (size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+            if (port.empty()) return no("an empty port");
+        }
+        if (host.empty()) return no("no host");
+        for (char c : host)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'))
+                return no("a bad character in the host");
+    }
+    if (!port.empty()) {
+        if (port.size() > 5) return no("a port out of range");
+        long n = 0;
+        for (char c : port) {
+            if (c < '0' || c > '9') return no("a port that is not a number");
+            n = n * 10 + (c - '0');
+        }
+        if (n < 1 || n > 65535) return no("a port out of range");
+    }
+    return true;
 }
 
 }  // namespace tr

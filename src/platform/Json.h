@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,40 +14,34 @@
 
 namespace tr {
 
-namespace detail {
-// The library's tree builder, told to keep the reason of a parse error instead of throwing it.
-struct KeepingDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
-    KeepingDomParser(Json& root, std::string* error) : json_sax_dom_parser(root, /*allow_exceptions=*/false), error(error) {}
-    template <class Exception> bool parse_error(std::size_t at, const std::string& token, const Exception& ex) {
-        failed = true;
-        if (error) *error = ex.what();
-        return json_sax_dom_parser::parse_error(at, token, ex);
-    }
-    std::string* error;
-    bool failed = false;
+// How far a text may go before it stops being data and becomes an attack on the reader.
+// The library copies and prints values recursively, so a tree must never be deeper than a
+// stack can walk.
+struct JsonLimits {
+    // Arrays and objects nested deeper than this fail the parse with a reason...
+    int maxDepth = 256;
+    // ...or, when set, each one is kept as the string kJsonTooDeep in its place: a file
+    // whose one value is a bomb keeps its other values.
+    bool cutTooDeep = false;
+    // A number beyond a double fails the parse, or, when set, is kept as the object
+    // {"number out of range": "<its text>"}, which reads as no number of any kind.
+    bool keepHugeNumbers = false;
 };
-}  // namespace detail
+
+inline constexpr const char* kJsonTooDeep = "(nested too deep)";
 
 // The parsed value, or none for anything that is not one whole JSON text (including
-// ill-formed UTF-8 inside strings, NUL bytes and trailing garbage). `error`, when given, gets a
-// short reason on failure.
-inline std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr) {
-    // The parser takes a NUL byte for the end of the input, which would let anything
-    // after it through; valid JSON never holds a raw NUL.
-    if (text.find('\0') != std::string_view::npos) {
-        if (error) *error = "NUL byte in JSON text";
-        return std::nullopt;
-    }
-    // The no-throw parse, so that builds without exceptions (the browser's) read the same.
-    Json j;
-    detail::KeepingDomParser sax(j, error);
-    if (Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, /*strict=*/true,
-                        /*ignore_comments=*/false) &&
-        !sax.failed)
-        return j;
-    if (error && error->empty()) *error = "unreadable JSON";
-    return std::nullopt;
-}
+// ill-formed UTF-8 inside strings, NUL bytes, trailing garbage and nesting past the limit).
+// `error`, when given, gets a short reason on failure.
+std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr, const JsonLimits& limits = {});
+
+// The deepest nesting of arrays and objects in the value (a scalar is 0), counted without
+// recursion, so any tree can be measured.
+int jsonDepth(const Json& v);
+
+// The value as compact JSON text, at most about maxChars long (cut with "…"), without
+// recursion: for log lines about values from outside.
+std::string dumpBounded(const Json& v, std::size_t maxChars = 60);
 
 // The member `key` of an object, or null when `j` is no object or has no such member.
 inline const Json* member(const Json& j, std::string_view key) {

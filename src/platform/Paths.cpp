@@ -132,7 +132,7 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> readFile(const std::string& path, std::string* error) {
+std::optional<std::string> readFile(const std::string& path, std::string* error, std::size_t maxBytes) {
     // Without O_NONBLOCK, opening a named pipe waits for a writer forever.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -145,6 +145,12 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
         ::close(fd);
         return std::nullopt;
     }
+    auto tooLarge = [&] {
+        if (error) *error = path + " is larger than " + sizeText(maxBytes);
+        ::close(fd);
+        return std::nullopt;
+    };
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes) return tooLarge();
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
@@ -157,23 +163,56 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
             return std::nullopt;
         }
         if (n == 0) break;
+        // The size said nothing (a file growing while read, or one of the kernel's).
+        if (out.size() + static_cast<size_t>(n) > maxBytes) return tooLarge();
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
     return out;
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+std::string sizeText(std::size_t bytes) {
+    constexpr std::size_t kKB = 1024, kMB = 1024 * 1024;
+    if (bytes >= kMB && bytes % kMB == 0) return std::to_string(bytes / kMB) + " MB";
+    if (bytes >= kKB && bytes % kKB == 0) return std::to_string(bytes / kKB) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::optional<std::string> resolveLinks(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+        ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n < 0) return std::nullopt;
+        target.resize(static_cast<size_t>(n));
+        at = !target.empty() && target[0] == '/' ? target : joinPath(parentOf(at), target);
+    }
+    return std::nullopt;
+}
+
+bool writeFileAtomic(const std::string& linkOrPath, std::string_view bytes, std::string* error, int* errorCode) {
+    // A player's link (a preference file kept in another folder) is written through, so
+    // the file it names is replaced and the link stays. One that names a missing folder
+    // cannot be written through and is replaced itself.
+    std::string path = linkOrPath;
+    if (auto target = resolveLinks(linkOrPath); target && *target != linkOrPath) {
+        struct stat st {};
+        if (::stat(parentOf(*target).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) path = *target;
+    }
     // A name of its own for every write: two writers (or a stale leftover of any type)
     // never truncate, follow or move away each other's half-written file.
     std::string tmp;
     int fd = createUnique(path + ".tmp-", tmp);
     if (fd < 0) {
         if (error) *error = errnoText("cannot create", path + ".tmp-XXXXXX");
+        if (errorCode) *errorCode = errno;
         return false;
     }
     auto fail = [&](const char* what, const std::string& which) {
         if (error) *error = errnoText(what, which);
+        if (errorCode) *errorCode = errno;
         int saved = errno;
         if (fd >= 0) ::close(fd);
         ::unlink(tmp.c_str());
@@ -192,6 +231,14 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
 #endif
     if (!writeAll(fd, bytes)) return fail("cannot write", tmp);
     if (::fsync(fd) != 0) return fail("cannot flush", tmp);
+    // Whole on the disk, or not put in place: a file system that took fewer bytes than it
+    // was given without saying so must not replace a good file with a short one.
+    struct stat written {};
+    if (::fstat(fd, &written) != 0) return fail("cannot check", tmp);
+    if (static_cast<std::uint64_t>(written.st_size) != bytes.size()) {
+        errno = ENOSPC;
+        return fail("short write of", tmp);
+    }
     int closing = fd;
     fd = -1;
     if (::close(closing) != 0) return fail("cannot close", tmp);

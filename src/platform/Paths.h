@@ -2,6 +2,7 @@
 // name; nothing here takes a file name from outside input.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,16 +30,27 @@ bool makeDirs(const std::string& dir);
 bool removeFile(const std::string& path);
 // True for an existing file or folder.
 bool fileExists(const std::string& path);
-// The whole content of a regular file; none when it is missing, no regular file or unreadable.
-// A named pipe or device is refused without blocking on it.
-std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
+// The whole content of a regular file; none when it is missing, no regular file, unreadable
+// or longer than maxBytes (read no further than that). A named pipe or device is refused
+// without blocking on it.
+std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr,
+                                    std::size_t maxBytes = static_cast<std::size_t>(-1));
+// "1 MB", "300 KB", "12 bytes": a size for a message.
+std::string sizeText(std::size_t bytes);
 
 // Replaces the file so that a crash at any moment leaves either the old or the new content:
 // the bytes go to a temporary file of a unique name in the same folder (path + ".tmp-XXXXXX"),
 // are flushed to the disk, and the temporary file is renamed over the old one; then the
 // folder entry is flushed too. On failure the old file is untouched, the temporary file is
-// gone and `error` (when given) says why.
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// gone, `error` (when given) says why and `errorCode` gets the errno of the step that failed.
+// A path that is a symbolic link is written through to the file it names (the temporary
+// file beside that file), so the link stays; a link to a missing folder is replaced.
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     int* errorCode = nullptr);
+
+// Where the chain of symbolic links at `path` ends (relative links read from their own
+// folder); `path` itself when it is no link. None for a loop or a chain over 40 links.
+std::optional<std::string> resolveLinks(const std::string& path);
 
 // Clears what interrupted writes of `path` left behind: temporary files, symlinks and
 // folders named path + ".tmp" or path + ".tmp-XXXXXX". Call it only while owning the folder,

@@ -1,5 +1,6 @@
 #include "platform/Prefs.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,11 @@ namespace tr {
 namespace {
 
 constexpr int kFormat = 1;
+// The real file is a few KB. Far past that it is no preference file of ours, and reading
+// and writing it back at every save would cost the player seconds and hundreds of MB.
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+// Values sit two levels down; anything nested past this is a bomb, kept out of the tree.
+constexpr int kMaxDepth = 32;
 
 std::string timeStamp() {
     std::time_t now = std::time(nullptr);
@@ -67,11 +73,26 @@ std::optional<float> readFloat(const Json& v) {
     return static_cast<float>(d);
 }
 
-std::string shortDump(const Json& v) {
-    return escapeForLog(v.dump(-1, ' ', false, Json::error_handler_t::replace), 60);
-}
+std::string shortDump(const Json& v) { return escapeForLog(dumpBounded(v, 60), 80); }
 
 }  // namespace
+
+SaveFailure failureOf(int errorCode) {
+    switch (errorCode) {
+    case 0: return SaveFailure::None;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+        return SaveFailure::DiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return SaveFailure::ReadOnly;
+    default: return SaveFailure::Other;
+    }
+}
 
 PrefStore::PrefStore() = default;
 
@@ -84,11 +105,14 @@ PrefStore::PrefStore(std::string dataDir) : dataDir_(std::move(dataDir)) {
 void PrefStore::load() {
     for (const std::string& gone : removeStaleTemporaries(path_))
         logLine("prefs: cleared " + gone + ", left by an interrupted write");
-    // A symlinked prefs.json is followed (the player may keep it elsewhere); a dangling one
-    // reads as no file and the first save replaces it.
+    // A symlinked prefs.json is followed (the player may keep it elsewhere), and its writes
+    // go beside the file it names; a dangling one reads as no file.
+    if (auto target = resolveLinks(path_); target && *target != path_ && fileExists(*target))
+        for (const std::string& gone : removeStaleTemporaries(*target))
+            logLine("prefs: cleared " + gone + ", left by an interrupted write");
     if (!fileExists(path_)) return;
     std::string err;
-    auto raw = readFile(path_, &err);
+    auto raw = readFile(path_, &err, kMaxFileBytes);
     if (!raw) {
         moveAside(err);
         return;
@@ -96,7 +120,13 @@ void PrefStore::load() {
     // A stray byte inside one string must not cost every other key.
     size_t replaced = 0;
     std::string text = replaceIllFormedUtf8(*raw, &replaced);
-    auto parsed = parseJson(text, &err);
+    // One number past a double or one value nested a hundred thousand deep costs that
+    // key, not the file: both are kept as values no key type reads.
+    JsonLimits limits;
+    limits.maxDepth = kMaxDepth;
+    limits.cutTooDeep = true;
+    limits.keepHugeNumbers = true;
+    auto parsed = parseJson(text, &err, limits);
     if (!parsed || !parsed->is_object()) {
         moveAside(text.empty() ? "empty file" : parsed ? "not a JSON object" : "not JSON");
         return;
@@ -219,12 +249,15 @@ bool PrefStore::write(bool explicitCall) {
     }
     makeDirs(dataDir_);
     std::string err;
-    if (!writeFileAtomic(path_, serialize(), &err)) {
+    int code = 0;
+    if (!writeFileAtomic(path_, serialize(), &err, &code)) {
         if (explicitCall || !failureLogged_) logLine("prefs: save failed: " + err);
         failureLogged_ = true;
+        lastFailure_ = failureOf(code);
         return false;
     }
     failureLogged_ = false;
+    lastFailure_ = SaveFailure::None;
     dirty_ = false;
     return true;
 }

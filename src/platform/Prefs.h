@@ -10,6 +10,11 @@
 
 namespace tr {
 
+// Why a write did not reach the disk, as far as the player can act on it.
+enum class SaveFailure { None, DiskFull, ReadOnly, Other };
+// The failure an errno names (0: none).
+SaveFailure failureOf(int errorCode);
+
 class PrefStore {
 public:
     // Memory only: nothing is read or written; save() succeeds at once.
@@ -20,6 +25,8 @@ public:
     // wrong type reads as empty) and what cannot be read is logged once by key and skipped.
     // Only a file that cannot be read at all (not JSON, not a regular file, another format)
     // is moved aside (prefs.json.corrupt-<time>) with one log line, and the store starts empty.
+    // So is a file over 1 MB (the real one is a few KB). A value nested past 32 levels or a
+    // number beyond a double is one unreadable key.
     explicit PrefStore(std::string dataDir);
 
     bool hasKey(const std::string& key) const;
@@ -40,6 +47,8 @@ public:
     // save() when something changed since the last successful write; true otherwise.
     bool flushIfDirty();
     bool dirty() const { return dirty_; }
+    // Why the last write failed; None once one succeeded.
+    SaveFailure lastFailure() const { return lastFailure_; }
     // The file, or "" for a memory-only store.
     const std::string& path() const { return path_; }
 
@@ -59,6 +68,7 @@ private:
     bool dirty_ = false;
     // Failed end-of-frame writes are logged once until a write succeeds again, not every frame.
     bool failureLogged_ = false;
+    SaveFailure lastFailure_ = SaveFailure::None;
 };
 
 }  // namespace tr

@@ -111,6 +111,9 @@ TEST(CommandLine, RejectsBadInputWithExitStatus2) {
         {"--utc-hour", "-1"},
         {"--local-hour", "9am"},
         {"--renderer", "gl"},
+        {"--service-url", "not a url"},  // was taken, and ended at the no-network alert
+        {"--service-url", "file:///tmp/x"},
+        {"--site-url", "http://"},
         {"stray"},
     };
     for (const auto& args : bad) {
@@ -247,7 +250,13 @@ TEST(AppBoot, EverySettingCanBeOverriddenOnTheCommandLine) {
     std::vector<std::string> args = {"--headless", "--assets", assets.dir(), "--data-dir", assets.dir() + "/d",
                                      "--cache-dir", assets.dir() + "/c", "--config", TR_BINARY_DIR "/config/app.json",
                                      "--local-hour", "18", "--utc-hour", "9"};
-    for (const auto& k : settingKeys()) args.insert(args.end(), {"--set", k + "=cli-" + k});
+    // Each a value of its key's form; the addresses must be web addresses, the version numbers.
+    auto valueFor = [](const std::string& key) {
+        if (key == "ServiceUrl" || key == "SiteUrl") return "http://cli-" + key + ".example";
+        if (key == "Version") return std::string("9.8.7");
+        return "cli-" + key;
+    };
+    for (const auto& k : settingKeys()) args.insert(args.end(), {"--set", k + "=" + valueFor(k)});
     AppOptions opts;
     std::string err;
     ASSERT_TRUE(parseCommandLine(args, opts, err)) << err;
@@ -265,7 +274,7 @@ TEST(AppBoot, EverySettingCanBeOverriddenOnTheCommandLine) {
         {"AppId", &d.appId},           {"Version", &d.appVersion},
     };
     ASSERT_EQ(std::size(read), settingKeys().size());
-    for (auto& [key, value] : read) EXPECT_EQ(*value, std::string("cli-") + key) << key;
+    for (auto& [key, value] : read) EXPECT_EQ(*value, valueFor(key)) << key;
     EXPECT_EQ(d.localHour(), 18);
     EXPECT_EQ(d.utcHour(), 9);
 
@@ -314,6 +323,76 @@ TEST(AppBoot, BrokenDataStopsWithAClearMessageAndStatus1) {
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
+}
+
+// A settings file that used to be taken as it was ({} showed "Ver" with no number on the
+// title) stops the start, and --version, with the file and the key named.
+TEST(AppBoot, SettingsThatCannotServeStopTheStartNamingTheKey) {
+    TempAssets fine;
+    fine.writeJson("scenes/Boot", probeBoot());
+    auto shipped = [] {
+        std::ifstream in(TR_BINARY_DIR "/config/app.json");
+        return Json::parse(in);
+    };
+    auto without = [&](const char* key) {
+        Json j = shipped();
+        j.erase(key);
+        return j.dump();
+    };
+    auto with = [&](const char* key, const std::string& value) {
+        Json j = shipped();
+        j[key] = value;
+        return j.dump();
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> extra;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an empty object", "{}", {}, "\"Bundle\" is missing"},
+        {"no version", without("Version"), {}, "\"Version\" is missing"},
+        {"no share link", without("ShareLink"), {}, "\"ShareLink\" is missing"},
+        {"an empty app id", with("AppId", ""), {}, "\"AppId\" is empty"},
+        {"an emptied version", shipped().dump(), {"--set", "Version="}, "\"Version\" is empty"},
+        {"a version of words", with("Version", "one"), {}, "\"Version\" must be numbers between dots, like 1.0.0, not 'one'"},
+        {"a version with a gap", with("Version", "1..0"), {}, "must be numbers between dots"},
+        {"a service address of words", with("ServiceUrl", "not a url"), {},
+         "\"ServiceUrl\" is no service address: 'not a url' (not an http:// or https:// address)"},
+        {"a site address set badly", shipped().dump(), {"--set", "SiteUrl=ftp://x"}, "\"SiteUrl\" is no service address"},
+        {"a file over 1 MB", std::string(1024 * 1024 + 1, ' '), {}, "is larger than 1 MB"},
+        {"nested past the reader's depth", std::string(5000, '[') + std::string(5000, ']'), {},
+         "not a JSON object: nested deeper than 256 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = fine.dir() + "/settings.json";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.file;
+        std::vector<std::string> args = {"--headless", "--assets", fine.dir(), "--data-dir", fine.dir() + "/d",
+                                         "--cache-dir", fine.dir() + "/c", "--config", file};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runWith(args), 1);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_NE(err.find(file), std::string::npos) << err;
+        // --version refuses what a start refuses, with the same words.
+        args.push_back("--version");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runWith(args), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos);
+    }
+    // The keys that may be left out: no address is the built-in service, no name the default.
+    const std::string file = fine.dir() + "/settings.json";
+    Json j = shipped();
+    for (const char* key : {"ServiceUrl", "SiteUrl", "AppName"}) j.erase(key);
+    std::ofstream(file, std::ios::trunc) << j.dump();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runWith({"--version", "--config", file}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamble-reversi 1.0.0\n");
 }
 
 // Two copies on one data folder used to lose each other's progress: the second one now

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Engine.h"
 #include "platform/Reflect.h"
 #include "platform/Touch.h"
+#include "support/TempDir.h"
 
 namespace tr {
 namespace {
@@ -363,6 +366,31 @@ TEST_F(EngineTest, TemplateErrorsNameFileAndPath) {
         EXPECT_NE(err.find(c.expect), std::string::npos) << c.json << " gave " << err;
     }
     EXPECT_TRUE(world.roots().empty());  // nothing half-built was left behind
+}
+
+// A template 100,000 objects deep used to overflow the stack while it was copied in; the
+// loader walks templates recursively, so one past the file reader's depth is refused.
+TEST_F(EngineTest, TemplatesTooDeepToWalkAreRefusedWithTheirDepth) {
+    Json deep = Json::object();
+    Json* at = &deep;
+    for (int i = 0; i < 100000; ++i) at = &((*at)["children"] = Json::array({Json::object()}))[0];
+    world.assets().addTemplate("scenes/Deep", std::move(deep));
+    try {
+        world.instantiate("scenes/Deep");
+        FAIL() << "a 200,001-level template loaded";
+    } catch (const TemplateError& e) {
+        EXPECT_NE(std::string(e.what()).find("template scenes/Deep: nested 200001 levels deep, more than 256"),
+                  std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(world.roots().empty());
+
+    test::TempDir dir("tr-deep-template-");
+    std::filesystem::create_directories(dir.str() + "/scenes");
+    std::ofstream(dir.str() + "/scenes/Deep.json") << std::string(60000, '[') << std::string(60000, ']');
+    AssetStore files(dir.str());
+    std::string why;
+    EXPECT_EQ(files.templateJson("scenes/Deep", &why), nullptr);
+    EXPECT_NE(why.find("scenes/Deep.json: not valid JSON (nested deeper than 256 levels)"), std::string::npos) << why;
 }
 
 // Overrides reach the nested root's components by class and those below it by path and

@@ -46,6 +46,28 @@ TEST(HttpEncoding, FormValuesArePercentEncoded) {
     EXPECT_EQ(encodeForm({}), "");
 }
 
+TEST(HttpAddress, OnlyHttpAddressesWithAHostPass) {
+    struct Case { const char* url; bool ok; };
+    const Case cases[] = {
+        {"http://127.0.0.1:8765", true},    {"https://halvern.example.com/x?y=1#z", true},
+        {"HTTP://Host", true},              {"http://[::1]:80/", true},
+        {"http://host.", true},             {"not a url", false},
+        {"ftp://host", false},              {"file:///etc/passwd", false},
+        {"http://", false},                 {"http:///path", false},
+        {"http://host:", false},            {"http://host:0", false},
+        {"http://host:65536", false},       {"http://host:8a", false},
+        {"http://user@host", false},        {"http://ho st", false},
+        {"http://host/\nx", false},         {"http://[::1", false},
+        {"http://[zz]/", false},            {"http://a%2f/", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(isWebAddress(c.url, &why), c.ok) << c.url;
+        EXPECT_EQ(why.empty(), c.ok) << c.url << ": " << why;
+    }
+}
+
 TEST(HttpRequest, AnErrorStatusIsNeverOk) {
     HttpRequest r("GET", "http://x/");
     EXPECT_FALSE(r.isDone());

@@ -5,6 +5,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <future>
 #include <cstdlib>
 #include <filesystem>
@@ -237,6 +238,92 @@ TEST(PrefStore, OneOddPartOfTheFileCostsOnlyThatPart) {
     }
 }
 
+// What used to crash every start (a stack overflow printing a deep value for the log) or
+// cost the whole file (a number no double holds) costs one key.
+TEST(PrefStore, ValuesThatWouldOverwhelmTheReaderCostOnlyTheirKey) {
+    const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+    struct Case { const char* name; const char* section; std::string value; };
+    const Case cases[] = {
+        {"an int past a double", "int", "1e400"},
+        {"a float past a double", "float", "-1e400"},
+        {"a string section number past a double", "string", "123456789e999999999999"},
+        {"a 400-digit int", "int", std::string(400, '9')},
+        {"a value nested 60,000 deep", "int", deep},
+        {"a string nested 60,000 deep", "string", deep},
+        {"a deep object", "float", [] {
+             std::string s;
+             for (int i = 0; i < 50000; ++i) s += "{\"k\":";
+             return s + "1" + std::string(50000, '}');
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsDir d;
+        std::map<std::string, std::string> body = {{"int", R"("recOpenCnt0": 6)"}, {"float", R"("f": 0.5)"},
+                                                   {"string", R"("s": "t")"}};
+        body[c.section] += R"(, "odd": )" + c.value;
+        d.write("prefs.json", R"({"format": 1, "int": {)" + body["int"] + R"(}, "float": {)" + body["float"] +
+                                  R"(}, "string": {)" + body["string"] + "}}");
+        LogCapture log;
+        PrefStore p(d.path);
+        EXPECT_TRUE(d.corruptFiles().empty());
+        EXPECT_EQ(p.getInt("recOpenCnt0"), 6);
+        EXPECT_EQ(p.getString("s"), "t");
+        EXPECT_EQ(p.getFloat("f"), 0.5f);
+        EXPECT_FALSE(p.hasKey("odd"));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind(std::string("prefs: ") + c.section + " odd unreadable (", 0), 0u) << log.lines[0];
+        EXPECT_LT(log.lines[0].size(), 200u) << "the value is shown cut short";
+        ASSERT_TRUE(p.save());
+        EXPECT_EQ(PrefStore(d.path).serialize(), p.serialize());
+    }
+}
+
+TEST(PrefStore, ASymlinkedFileIsWrittenThroughToItsTarget) {
+    PrefsDir d;
+    fs::create_directory(d.file("elsewhere"));
+    fs::create_directory(d.file("data"));
+    struct Case { const char* name; std::string link; };
+    const Case cases[] = {
+        {"an absolute link", d.file("elsewhere/prefs.json")},
+        {"a relative link", "../elsewhere/prefs.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.write("elsewhere/prefs.json", R"({"format": 1, "int": {"a": 1}})");
+        fs::remove(d.file("data/prefs.json"));
+        fs::create_symlink(c.link, d.file("data/prefs.json"));
+        PrefStore p(d.file("data"));
+        EXPECT_EQ(p.getInt("a"), 1);
+        p.setInt("a", 2);
+        ASSERT_TRUE(p.save());
+        EXPECT_TRUE(fs::is_symlink(d.file("data/prefs.json"))) << "the link stays";
+        EXPECT_EQ(PrefStore(d.file("elsewhere")).getInt("a"), 2) << "the file it names has the change";
+        EXPECT_EQ(PrefStore(d.file("data")).getInt("a"), 2);
+        // The temporary file went beside the target, and nothing of it stays anywhere.
+        for (const char* dir : {"data", "elsewhere"})
+            for (auto& e : fs::directory_iterator(d.file(dir)))
+                EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    // A link to a file not there yet makes it; one into a missing folder cannot be followed
+    // and is replaced, so progress is still kept.
+    fs::remove(d.file("elsewhere/prefs.json"));
+    {
+        PrefStore p(d.file("data"));
+        p.setInt("a", 3);
+        ASSERT_TRUE(p.save());
+        EXPECT_TRUE(fs::is_symlink(d.file("data/prefs.json")));
+        EXPECT_EQ(PrefStore(d.file("elsewhere")).getInt("a"), 3);
+    }
+    fs::remove(d.file("data/prefs.json"));
+    fs::create_symlink(d.file("gone/prefs.json"), d.file("data/prefs.json"));
+    PrefStore p(d.file("data"));
+    p.setInt("a", 4);
+    ASSERT_TRUE(p.save());
+    EXPECT_FALSE(fs::is_symlink(d.file("data/prefs.json")));
+    EXPECT_EQ(PrefStore(d.file("data")).getInt("a"), 4);
+}
+
 TEST(PrefStore, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
     struct Case { const char* name; std::string content; };
     const Case cases[] = {
@@ -249,7 +336,8 @@ TEST(PrefStore, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
         {"other format", R"({"format": 2, "int": {"a": 1}})"},
         {"format of another spelling", R"({"format": "one", "int": {"a": 1}})"},
         {"format with a fraction", R"({"format": 1.5, "int": {"a": 1}})"},
-        {"number beyond double", R"({"format": 1, "int": {"a": 1e400}})"},
+        // The real file is a few KB: a file past 1 MB is not read (nor written back).
+        {"over 1 MB", R"({"format": 1, "int": {"a": 1}, "string": {"pad": ")" + std::string(1024 * 1024, 'x') + "\"}}"},
         {"ill-formed UTF-8 outside strings", "{\"format\": 1, \xff \"int\": {\"a\": 1}}"},
         {"trailing bytes", R"({"format": 1} {"format": 1})"},
         {"NUL byte", std::string("{\"format\": 1}\0junk", 19)},
