@@ -107,7 +107,7 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
     auto address = [&why](std::string& dst) -> Setter {
         return [&dst, &why](const std::string& v) {
             dst = v;
-            return isWebAddress(v, &why);
+            return isServerAddress(v, &why);
         };
     };
     std::map<std::string, Setter> withValue = {

@@ -95,7 +95,7 @@ bool loadSettings(const AppOptions& opts, const std::string& file, AppConfig& c,
     if (!opts.siteUrl.empty()) c.siteUrl = opts.siteUrl;
     for (const char* key : {"ServiceUrl", "SiteUrl"}) {
         const std::string& url = std::string(key) == "ServiceUrl" ? c.serviceUrl : c.siteUrl;
-        if (std::string why; !url.empty() && !isWebAddress(url, &why)) {
+        if (std::string why; !url.empty() && !isServerAddress(url, &why)) {
             error = where(key) + " is no service address: '" + url + "' (" + why + ")";
             return false;
         }

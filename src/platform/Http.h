@@ -104,7 +104,7 @@ inline std::string encodeForm(const FormFields& fields) {
 // A web address the game can send requests to: http:// or https://, a host (a name, an
 // IPv4 address or an [IPv6] one), an optional port 1..65535, then anything without spaces
 // or control bytes. False (with a reason in `why`) for anything else.
-inline bool isWebAddress(std::string_view url, std::string* why = nullptr) {
+inline bool isServerAddress(std::string_view url, std::string* why = nullptr) {
     auto no = [&](const char* reason) {
         if (why) *why = reason;
         return false;

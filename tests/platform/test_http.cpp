@@ -46,7 +46,7 @@ TEST(HttpEncoding, FormValuesArePercentEncoded) {
     EXPECT_EQ(encodeForm({}), "");
 }
 
-TEST(HttpAddress, OnlyHttpAddressesWithAHostPass) {
+TEST(HttpAddress, ServerAddressesAreHttpWithAHost) {
     struct Case { const char* url; bool ok; };
     const Case cases[] = {
         {"http://127.0.0.1:8765", true},    {"https://halvern.example.com/x?y=1#z", true},
@@ -63,7 +63,7 @@ TEST(HttpAddress, OnlyHttpAddressesWithAHostPass) {
     };
     for (const auto& c : cases) {
         std::string why;
-        EXPECT_EQ(isWebAddress(c.url, &why), c.ok) << c.url;
+        EXPECT_EQ(isServerAddress(c.url, &why), c.ok) << c.url;
         EXPECT_EQ(why.empty(), c.ok) << c.url << ": " << why;
     }
 }
