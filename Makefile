@@ -76,12 +76,14 @@ test-asan: deps-test $(BUILD)/build.ninja
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -E 'e2e'
 
 # The robustness loops at full length (1,000 kills of a saving and of a merging copy, 200
-# pairs of copies started at once on one folder, 1,000 games in one process), with their
+# pairs of copies started at once on one folder, 1,000 games in one process, 500 SIGTERMs of
+# the server and 2,000 stops of the built-in service under connecting clients), with their
 # figures.
 test-long: deps-test $(BUILD)/build.ninja
 	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || cmake -S . -B $(BUILD)
-	ninja -C $(BUILD) -j $(JOBS) tr_assets test_platform test_flows
+	ninja -C $(BUILD) -j $(JOBS) tr_assets test_platform test_flows test_server
 	TR_LONG_TESTS=1 $(BUILD)/tests/test_platform --gtest_filter='PrefStoreDurability.*'
+	TR_LONG_TESTS=1 $(BUILD)/tests/server/test_server --gtest_filter='StopUnderLoad.*'
 	TR_LONG_TESTS=1 $(BUILD)/tests/test_flows --gtest_filter='ProgressEdgesLong.*:LongRun.*'
 
 # libFuzzer runs of every fuzz target (clang), FUZZ_SECONDS each.
@@ -100,6 +102,7 @@ bench: deps-test $(BUILD)/build.ninja
 # halvern-server under load and faults (thousands of connections; see server/README.md).
 bench-server: build
 	python3 bench/server_load.py $(BUILD)/halvern-server
+	python3 bench/server_http.py $(BUILD)/halvern-server
 
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)

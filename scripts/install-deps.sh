@@ -20,6 +20,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xdotool x11-utils imagemagick
   postgresql nginx curl
+  # bench/server_http.py's load.
+  wrk
   # The browser build (wasm32-wasi with Debian's clang, its web font cut down with fontTools)
   # and its tests in headless Chromium.
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc

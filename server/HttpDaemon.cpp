@@ -53,6 +53,9 @@ constexpr double kLingerSeconds = 2;
 // this few remain of the peak.
 constexpr size_t kTrimPeak = 256;
 constexpr size_t kTrimFraction = 8;
+// At a stop, the handshakes under way get this long to finish before the listening
+// socket closes: a round trip on loopback or a LAN is well within it.
+constexpr int kHandshakeMs = 20;
 
 bool isTchar(unsigned char c) {
     return std::isalnum(c) || (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
@@ -740,6 +743,7 @@ bool HttpDaemon::run(std::string* error) {
     }
 
     auto drainUntil = kNever;
+    auto listenCloseAt = kNever;
     std::vector<epoll_event> events(256);
     for (;;) {
         auto until = kNever;
@@ -748,7 +752,7 @@ bool HttpDaemon::run(std::string* error) {
             until = nextCheck_;
         }
         if (acceptPausedUntil_ != Clock::time_point{}) until = std::min(until, acceptPausedUntil_);
-        until = std::min(until, drainUntil);
+        until = std::min({until, drainUntil, listenCloseAt});
         int timeoutMs = -1;
         if (until != kNever) {
             auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -788,19 +792,29 @@ bool HttpDaemon::run(std::string* error) {
             // Take what the kernel has accepted already, then refuse the rest: a
             // balancer gets "connection refused" at once and tries another instance.
             draining_ = true;
-            // A filter that drops everything stops the kernel completing new
-            // handshakes, so none can slip in between the last accept and the
-            // close and be reset; a client caught in that moment is refused when
-            // it tries again.
-            sock_filter dropAll{BPF_RET | BPF_K, 0, 0, 0};
-            sock_fprog program{1, &dropAll};
+            // Closing a listening socket resets the connections whose handshake
+            // it finished after the last accept. So first no new handshake
+            // begins (a filter drops the opening SYNs: such a client is refused
+            // when it tries again), the ones under way finish and are taken, and
+            // only then is it closed.
+            static sock_filter noNewHandshakes[] = {
+                {BPF_LD | BPF_B | BPF_ABS, 0, 0, 13},    // the TCP flags
+                {BPF_ALU | BPF_AND | BPF_K, 0, 0, 0x12},  // SYN and ACK
+                {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0x02},  // SYN alone: a new handshake
+                {BPF_RET | BPF_K, 0, 0, 0},
+                {BPF_RET | BPF_K, 0, 0, 0xFFFFFFFF},
+            };
+            sock_fprog program{static_cast<unsigned short>(std::size(noNewHandshakes)), noNewHandshakes};
             for (int l : listenFds_) setsockopt(l, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
-            acceptAll();
-            closeListeners();
+            listenCloseAt = now + std::chrono::milliseconds(kHandshakeMs);
             acceptPausedUntil_ = {};
             drainUntil = now + seconds(limits_.drainSeconds);
             std::lock_guard lock(trackMutex_);
             nextCheck_ = now;
+        }
+        if (!listenFds_.empty() && now >= listenCloseAt) {
+            acceptAll();
+            closeListeners();
         }
         bool due = false;
         {
@@ -811,7 +825,8 @@ bool HttpDaemon::run(std::string* error) {
         if (draining_) {
             std::lock_guard lock(trackMutex_);
             // Handed over but not yet reported by the library: still to be answered.
-            if ((fresh_.empty() && tracked_.empty() && handedOver_.empty()) || now >= drainUntil) break;
+            if ((listenFds_.empty() && fresh_.empty() && tracked_.empty() && handedOver_.empty()) || now >= drainUntil)
+                break;
         }
     }
 

@@ -75,4 +75,11 @@ for _ in 1 2 3 4; do curl -s -d "$form" "$url/appli/AppProperty/mysql_GetData.ph
 for i in 1 2; do
   grep -q "mode=Property status=200" "$dir/requests-$i.log" || fail "instance $i answered nothing through the proxy"
 done
+# One instance stopped: every request, POSTs included, is answered by the other, also while
+# nginx still counts the stopped one in (its refusals are retried, never passed on).
+kill -TERM "${pids[0]}"; wait "${pids[0]}" 2>/dev/null
+for _ in $(seq 8); do curl -s -d "$form" "$url/appli/AppProperty/mysql_GetData.php" | grep -q '"Maintenance":"true"}]' \
+  || fail "a POST was not retried on the instance still running"; done
+[ "$(curl -s "$url/healthz")" = "ok" ] || fail "readiness through the proxy with one instance stopped"
+grep -q "X-Request-Id\|id=" "$dir/requests-2.log" || fail "no request id in the log"
 echo "nginx on port $front in front of instances on ${ports[*]}: ok"
