@@ -688,8 +688,10 @@ Clock::time_point HttpDaemon::enforceDeadlines() {
 bool HttpDaemon::run(std::string* error) {
     {
         std::lock_guard lock(stateMutex_);
-        if (stopRequested_ || running_ || finished_ || listenFds_.empty() || wakeFd_ < 0) {
-            if (error) *error = listenFds_.empty() ? "not bound" : "stopped before it ran";
+        // A stop that came first still gets the drain: clients may be waiting in
+        // the backlog already, and closing the socket under them would reset them.
+        if (running_ || finished_ || listenFds_.empty() || wakeFd_ < 0) {
+            if (error) *error = listenFds_.empty() ? "not bound" : "ran already";
             finished_ = true;
             return stopRequested_;
         }

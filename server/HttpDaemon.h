@@ -106,7 +106,8 @@ public:
     // Serves until stop(); false when serving could not start.
     bool run(std::string* error = nullptr);
     // Safe from any thread and any number of times, before, during or after run();
-    // returns once run() has finished, when it had begun.
+    // returns once run() has finished, when it had begun. A run() that starts after
+    // a stop still takes and answers what is waiting, then ends.
     void stop();
 
     // Connections open now, for tests and metrics.
