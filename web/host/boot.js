@@ -29,7 +29,8 @@ const drawing = makeDrawing({ state, canvas, ctx, wake, onFirstFrame: text.loadF
   onResized: () => display.placeCanvas() });
 const sound = makeSound();
 const share = makeShare({ state, wake });
-const webViews = makeWebViews({ state, canvas, stage });
+let input = null;  // listening once the storage is ours
+const webViews = makeWebViews({ state, canvas, stage, onFrameWindow: (w) => input && input.keysOf(w) });
 const display = makeScreen({ state, stage, canvas, wake, hintEl: document.getElementById("turn"),
   probe: document.getElementById("insets"), onPlaced: () => webViews.placeAll() });
 const loop = makeLoop({ state, speed: speedOf(params), drawCheck: params.has("drawcheck") ? drawing.partialDrawDiffers : null });
@@ -65,7 +66,7 @@ async function boot() {
     whenStorageFree(() => location.reload());
     return;
   }
-  listen({ state, wake, canvas, onPress: sound.unlock });
+  input = listen({ state, wake, canvas, onPress: sound.unlock });
   const [bundle, wasm] = await Promise.all([
     fetch("bundle.json").then((r) => r.json()),
     fetch("tamble-reversi.wasm").then((r) => r.arrayBuffer()),

@@ -25,9 +25,10 @@ export function listen({ state, wake, canvas, win = window, doc = document, hist
     state.exports.tr_web_release(x, y);
     e.preventDefault();
   });
-  win.addEventListener("keydown", (e) => {
+  const onKey = (e) => {
     if (e.key === "Escape" && running(state)) wake(), state.exports.tr_web_back();
-  });
+  };
+  win.addEventListener("keydown", onKey);
   // The browser's Back is the phone's back key: one history entry is kept to catch it, and
   // put back each time, so the next Back is caught too.
   history.pushState({ game: true }, "");
@@ -42,4 +43,7 @@ export function listen({ state, wake, canvas, win = window, doc = document, hist
   doc.addEventListener("visibilitychange", () => {
     if (doc.hidden && running(state)) state.exports.tr_web_suspend();
   });
+  // Escape in another window of ours (a web page's frame, which keeps its keys) is the back
+  // key too.
+  return { keysOf: (w) => w.addEventListener("keydown", onKey) };
 }

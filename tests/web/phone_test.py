@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""The page on phones and tablets, in headless Chromium through the DevTools protocol, the
+page served by halvern-server on loopback:
+
+  - a tablet (768 x 1024 CSS pixels at 2x) is covered edge to edge, at its device pixels;
+  - Escape and the browser's Back inside the web page panel are the back key, for a page of
+    the game's own server and for one of another origin: on Android the game quits and the
+    page offers to start again; after a restart, Back is the back key again; on iOS the
+    back key does nothing.
+
+usage: phone_test.py --www DIR --server HALVERN_SERVER --game TAMBLE_REVERSI
+Exits 77 (skipped) only when Chromium is not installed."""
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import SEED, CdpError, Failure, Game, Page, Session, check, game_args  # noqa: E402
+
+SPEED = 4
+
+
+class Tab:
+    """One page at a time: the game's storage belongs to one tab, so the one before closes."""
+
+    def __init__(self, session):
+        self.session = session
+        self.page = None
+
+    def open(self, query, width=360, height=640, scale=3):
+        if self.page:
+            self.session.browser.send("Target.closeTarget", {"targetId": self.page.target})
+        self.page = Page(self.session.browser, width, height, scale)
+        self.page.navigate("%s/play/?nosw&seed=%d&speed=%d&%s" % (self.session.server.url, SEED, SPEED, query))
+        g = Game(self.page, SPEED)
+        g.booted()
+        return self.page, g
+
+
+def rect_of(p, selector):
+    return json.loads(p.eval("JSON.stringify(document.querySelector(%s).getBoundingClientRect())" % json.dumps(selector)))
+
+
+def canvas_at_device_pixels(p, what):
+    """The canvas is drawn at its CSS size times the pixel ratio: no stretch."""
+    c = json.loads(p.eval("(() => { const c = document.getElementById('game'), r = c.getBoundingClientRect();"
+                          " return JSON.stringify({w: c.width, h: c.height, cw: r.width, ch: r.height,"
+                          " dpr: devicePixelRatio}) })()"))
+    check(abs(c["cw"] * c["dpr"] - c["w"]) <= 1 and abs(c["ch"] * c["dpr"] - c["h"]) <= 1,
+          "%s: a canvas of %dx%d shown at %.2fx%.2f CSS pixels at %gx" % (what, c["w"], c["h"], c["cw"], c["ch"], c["dpr"]))
+    return c
+
+
+def tablet(tab):
+    p, g = tab.open("language=fr", 768, 1024, 2)
+    g.wait_active("StartButton", 30)
+    c = canvas_at_device_pixels(p, "tablet")
+    r = rect_of(p, "#game")
+    check((c["w"], c["h"]) == (1536, 2048), "the tablet's game is %dx%d, not 1536x2048" % (c["w"], c["h"]))
+    check(abs(r["left"]) < 0.5 and abs(r["top"]) < 0.5 and abs(r["right"] - 768) < 0.5 and abs(r["bottom"] - 1024) < 0.5,
+          "the tablet is not covered edge to edge: %r" % r)
+    check(p.eval("document.getElementById('turn').hidden"), "an upright tablet shows the hint to turn it")
+    print("tablet: 1536x2048 edge to edge")
+
+
+def open_panel(p, g):
+    g.wait_active("PrivacyButton", 30)
+    g.tap("PrivacyButton", record=False)
+    p.wait_for("(() => { const f = document.querySelector('iframe.webview');"
+               " return f && !f.hidden && f.getBoundingClientRect().top < innerHeight * 0.3 })()", 20,
+               what="the web page panel")
+    g.wait(1)
+    r = rect_of(p, "iframe.webview")
+    # A touch on the page in the panel: from here on, keys go to it.
+    p.touch([(r["left"] + r["width"] / 2, r["top"] + r["height"] / 2)])
+    g.wait(0.3)
+    check(p.eval("document.activeElement.tagName") == "IFRAME" or p.eval("document.activeElement === document.body"),
+          "the focus is nowhere after a touch in the panel")
+
+
+def escape(p):
+    for kind in ("keyDown", "keyUp"):
+        p.cmd("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape", "windowsVirtualKeyCode": 27})
+
+
+def back(p):
+    """The browser's Back: to the history entry before this one."""
+    h = p.cmd("Page.getNavigationHistory")
+    check(h["currentIndex"] > 0, "no history entry to go back to")
+    p.cmd("Page.navigateToHistoryEntry", {"entryId": h["entries"][h["currentIndex"] - 1]["id"]})
+
+
+def quits_to_restart(p, what):
+    p.wait_for("document.getElementById('restart') && !document.getElementById('restart').hidden", 10,
+               what="the restart page after " + what)
+    check(p.eval("location.pathname") == "/play/", "%s left the game's page for %s" % (what, p.eval("location.href")))
+
+
+def restart(p):
+    r = rect_of(p, "#restart-button")
+    p.eval("document.__trLeaving = true")
+    p.touch([(r["left"] + r["width"] / 2, r["top"] + r["height"] / 2)])
+    p.wait_for("!document.__trLeaving", 20, what="the page started again")
+    g = Game(p, SPEED)
+    g.booted()
+    return g
+
+
+def panel_back(tab, server_url):
+    other = server_url.replace("127.0.0.1", "localhost")
+    for where, query in (("the game's server", ""), ("another origin", "&site=" + other)):
+        p, g = tab.open("language=fr&platform=android" + query)
+        open_panel(p, g)
+        escape(p)
+        quits_to_restart(p, "Escape in the panel (%s)" % where)
+        g = restart(p)
+        open_panel(p, g)
+        back(p)
+        quits_to_restart(p, "Back in the panel (%s), after a restart" % where)
+        print("panel of %s: Escape and Back are the back key, before and after a restart" % where)
+    g = restart(p)
+    g.wait_active("StartButton", 30)
+    back(p)
+    quits_to_restart(p, "a second Back after a restart")
+
+    p, g = tab.open("language=fr&platform=ios")
+    open_panel(p, g)
+    escape(p)
+    back(p)
+    g.wait(1)
+    check(not p.eval("Host.state.ended") and p.eval("location.pathname") == "/play/",
+          "on iOS the back key ended the game or left the page")
+    print("on iOS, Escape and Back in the panel do nothing")
+
+
+def main():
+    a = game_args(__doc__)
+    session = Session(a, "tr-phone-")
+    tab = Tab(session)
+    started = time.monotonic()
+    try:
+        tablet(tab)
+        panel_back(tab, session.server.url)
+        print("phone tests took %.1f s" % (time.monotonic() - started))
+        return 0
+    except (Failure, CdpError) as e:
+        print("FAILED: %s" % e)
+        try:
+            tab.page.screenshot(os.path.join(session.work, "failure.png"))
+            print("page log:\n" + "\n".join(tab.page.eval("Host.state.lines.slice(-30)") or []))
+            print("screenshot: " + os.path.join(session.work, "failure.png"))
+        except Exception:
+            pass
+        return 1
+    finally:
+        session.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
