@@ -127,8 +127,9 @@ def panel_back(tab, server_url):
     p, g = tab.open("language=fr&platform=ios")
     open_panel(p, g)
     escape(p)
-    back(p)
-    g.wait(1)
+    for _ in range(2):
+        back(p)
+        g.wait(1)
     check(not p.eval("Host.state.ended") and p.eval("location.pathname") == "/play/",
           "on iOS the back key ended the game or left the page")
     print("on iOS, Escape and Back in the panel do nothing")
