@@ -602,16 +602,31 @@ void AppWindow::present() {
     const SDL_Rect view{viewX_, viewY_, frameW_, frameH_};
     if (software_ && !showWhole_) {
         // The software renderer's window surface keeps what it showed: only what changed
-        // since is copied (a flipping stone, not the whole screen).
+        // since is copied, and only those rectangles go to the X server (a flipping stone,
+        // not the whole window).
+        std::vector<SDL_Rect> sent;
         for (const PixelRect& r : unshown_) {
             const SDL_Rect from{r.x, r.y, r.w, r.h}, to{r.x + viewX_, r.y + viewY_, r.w, r.h};
+            // Draws between two presents may repeat a rectangle.
+            if (std::any_of(sent.begin(), sent.end(), [&](const SDL_Rect& s) {
+                    return s.x <= to.x && s.y <= to.y && s.x + s.w >= to.x + to.w && s.y + s.h >= to.y + to.h;
+                }))
+                continue;
             SDL_RenderCopy(renderer_.get(), frame_.get(), &from, &to);
+            sent.push_back(to);
         }
-    } else {
-        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-        SDL_RenderClear(renderer_.get());
-        SDL_RenderCopy(renderer_.get(), frame_.get(), nullptr, &view);
+        unshown_.clear();
+        presentPending_ = false;
+        if (sent.empty()) return;
+        SDL_RenderFlush(renderer_.get());
+        if (SDL_UpdateWindowSurfaceRects(window_.get(), sent.data(), static_cast<int>(sent.size())) == 0) return;
+        // The window surface was remade (a resize SDL has not told the renderer of yet).
+        showWhole_ = true;
+        SDL_SetRenderTarget(renderer_.get(), nullptr);
     }
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderCopy(renderer_.get(), frame_.get(), nullptr, &view);
     // An accelerated renderer's back buffer holds nothing once shown.
     showWhole_ = !software_;
     unshown_.clear();
