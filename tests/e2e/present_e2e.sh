@@ -8,8 +8,9 @@ set -uo pipefail
 game=$1
 source "$(dirname "$0")/xvfb.sh"
 e2e_require Xvfb xdotool import convert compare
-# One to one: the default window of a 1080x1920 desktop shows the 540x960 screen unscaled.
-e2e_start_xvfb 1080x1920x24
+# One to one: the first window on a 1080x1200 desktop (80 % of its height) shows the
+# 540x960 screen unscaled.
+e2e_start_xvfb 1080x1200x24
 
 cat > "$work/script.txt" <<SCRIPT
 wait 2
