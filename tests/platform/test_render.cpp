@@ -442,5 +442,51 @@ TEST(AppDrawing, HeadlessShotShowsTheSceneAtTheDeviceSize) {
     EXPECT_TRUE(near(pic.at(10, 10), {0, 0, 0}));
 }
 
+// SDL's own blend of a picture with alpha or colour modulation against blendOver: every
+// source colour and destination byte, source alphas from clear to opaque, alphas at both
+// ends and in the middle, tints with and without a fade, and destinations whose alpha is
+// below 255 (what blending leaves at edges). Rows of 259 pixels: the last three take the
+// one-pixel path.
+TEST(BlendOver, GivesTheBytesSdlBlendsAModulatedPictureTo) {
+    constexpr int W = 259, H = 256;
+    struct Case {
+        Uint8 a, r, g, b;
+        bool opaque;
+    };
+    const Case cases[] = {{1, 255, 255, 255, true},    {2, 255, 255, 255, true},   {127, 255, 255, 255, true},
+                          {128, 255, 255, 255, true},  {254, 255, 255, 255, true}, {200, 200, 100, 37, true},
+                          {60, 0, 255, 128, false},    {128, 255, 255, 255, false}, {255, 41, 69, 26, false},
+                          {254, 255, 255, 255, false}, {1, 255, 255, 255, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("alpha " + std::to_string(c.a) + ", tint " + std::to_string(c.r) + "," + std::to_string(c.g) +
+                     "," + std::to_string(c.b) + (c.opaque ? ", opaque" : ""));
+        sdl::SurfacePtr src(SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888));
+        sdl::SurfacePtr bySdl(SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888));
+        sdl::SurfacePtr byHand(SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888));
+        ASSERT_TRUE(src && bySdl && byHand);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Uint32 v = x % 256;
+                const Uint32 sa = c.opaque ? 255 : (v * 3 + y) & 255;
+                const Uint32 s = sa << 24 | v << 16 | Uint32(y) << 8 | (v ^ y);
+                const Uint32 d = Uint32(255 - (v + y) % 4) << 24 | Uint32(y) << 16 | v << 8 | ((v * 7 + y) & 255);
+                static_cast<Uint32*>(src->pixels)[y * W + x] = s;
+                static_cast<Uint32*>(bySdl->pixels)[y * W + x] = d;
+                static_cast<Uint32*>(byHand->pixels)[y * W + x] = d;
+            }
+        SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceAlphaMod(src.get(), c.a);
+        SDL_SetSurfaceColorMod(src.get(), c.r, c.g, c.b);
+        ASSERT_EQ(SDL_BlitSurface(src.get(), nullptr, bySdl.get(), nullptr), 0);
+        blendOver(static_cast<const std::uint32_t*>(src->pixels), src->pitch,
+                  static_cast<std::uint32_t*>(byHand->pixels), byHand->pitch, W, H, c.a, c.r, c.g, c.b);
+        int wrong = 0;
+        for (int i = 0; i < W * H; ++i)
+            if (static_cast<Uint32*>(bySdl->pixels)[i] != static_cast<Uint32*>(byHand->pixels)[i] && wrong++ == 0)
+                ADD_FAILURE() << "first at source " << i % W << "," << i / W;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 }  // namespace
 }  // namespace tr

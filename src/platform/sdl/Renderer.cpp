@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Assets.h"
 #include "platform/DrawList.h"
 #include "platform/Hasher.h"
@@ -170,6 +174,8 @@ std::string findUiFontFile() {
 
 WorldRenderer::WorldRenderer(SDL_Renderer* renderer) : r_(renderer), id_(nextRendererId++) {
     sdlMediaInit();
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     fontFile_ = findUiFontFile();
 }
 
@@ -196,6 +202,8 @@ void WorldRenderer::releaseTextures() {
             std::erase_if(static_cast<SpriteTextures*>(p.get())->sized, [this](auto& e) { return e.renderer == id_; });
     spriteHolders_.clear();
     texts_.clear();
+    fadeScratch_.reset();
+    fadeScratchW_ = fadeScratchH_ = 0;
 }
 
 WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, int h) {
@@ -246,8 +254,8 @@ WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, in
     }
     sdl::SurfacePtr surf = scaledTo(decoded.get(), w, h);
     decoded.reset();
-    sdl::TexturePtr t(surf ? SDL_CreateTextureFromSurface(r_, surf.get()) : nullptr);
     const bool opaque = surf && fullyOpaque(surf.get());
+    sdl::TexturePtr t = surf ? makeTexture(surf.get()) : nullptr;
     surf.reset();
     if (!t) {
         st->failed = true;
@@ -347,7 +355,7 @@ const WorldRenderer::TextTex* WorldRenderer::textTexture(const std::string& text
                                                         static_cast<Uint32>(std::max(wrap, 0))));
     if (!surf) return nullptr;
     TextTex tt;
-    tt.tex.reset(SDL_CreateTextureFromSurface(r_, surf.get()));
+    tt.tex = makeTexture(surf.get());
     tt.w = surf->w;
     tt.h = surf->h;
     if (!tt.tex) return nullptr;
@@ -522,7 +530,7 @@ void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
         }
         for (const Placed& p : placed_) {
             if (!stats_.full && !p.item.bounds.intersects(rect)) continue;
-            execute(p);
+            execute(p, rect);
             ++stats_.drawn;
         }
         stats_.area += rect.area();
@@ -536,7 +544,7 @@ void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
     haveLast_ = true;
 }
 
-void WorldRenderer::execute(const Placed& p) {
+void WorldRenderer::execute(const Placed& p, const PixelRect& clip) {
     const Color& col = p.cmd->color;
     const Uint8 a = channel(col.a);
     const SDL_FRect dst{p.dst.x, p.dst.y, p.dst.w, p.dst.h};
@@ -546,6 +554,9 @@ void WorldRenderer::execute(const Placed& p) {
         SDL_RenderFillRectF(r_, &dst);
         return;
     }
+    // SDL's own blend of a tinted or fading picture divides per channel: done here instead.
+    if ((a < 255 || channel(col.r) < 255 || channel(col.g) < 255 || channel(col.b) < 255) && blendByHand(p, clip, a))
+        return;
     SDL_SetTextureColorMod(p.tex, channel(col.r), channel(col.g), channel(col.b));
     SDL_SetTextureAlphaMod(p.tex, a);
     // An opaque picture at full alpha is a plain copy.
@@ -555,6 +566,126 @@ void WorldRenderer::execute(const Placed& p) {
         SDL_RenderCopyExF(r_, p.tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     else
         SDL_RenderCopyF(r_, p.tex, nullptr, &dst);
+}
+
+sdl::TexturePtr WorldRenderer::makeTexture(SDL_Surface* surf) {
+    sdl::TexturePtr t;
+    if (software_) {
+        // Its pixels can be read when it is blended by hand (a software texture locks in place).
+        sdl::SurfacePtr argb(surf->format->format == SDL_PIXELFORMAT_ARGB8888 ? nullptr
+                                 : SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0));
+        SDL_Surface* from = argb ? argb.get() : surf;
+        if (from->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            t.reset(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, from->w, from->h));
+            if (t && SDL_UpdateTexture(t.get(), nullptr, from->pixels, from->pitch) != 0) t.reset();
+        }
+    }
+    if (!t) t.reset(SDL_CreateTextureFromSurface(r_, surf));
+    return t;
+}
+
+bool WorldRenderer::blendByHand(const Placed& p, const PixelRect& clip, std::uint8_t alpha) {
+    if (!software_ || !ownBlend_ || p.cmd->flipX || p.cmd->flipY) return false;
+    if (p.cmd->kind == DrawCommand::Picture && !p.item.clipsExactly) return false;
+    // Target coordinates only: no viewport offset or render scale in between.
+    SDL_Rect vp;
+    SDL_RenderGetViewport(r_, &vp);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r_, &sx, &sy);
+    if (vp.x != 0 || vp.y != 0 || sx != 1 || sy != 1) return false;
+    const PixelRect dst = boundsOf(p.dst);
+    int texW = 0, texH = 0;
+    if (SDL_QueryTexture(p.tex, nullptr, nullptr, &texW, &texH) != 0 || texW != dst.w || texH != dst.h) return false;
+    const int x0 = std::max({dst.x, clip.x, 0}), y0 = std::max({dst.y, clip.y, 0});
+    const int x1 = std::min({dst.x + dst.w, clip.x + clip.w, vp.w}), y1 = std::min({dst.y + dst.h, clip.y + clip.h, vp.h});
+    if (x1 <= x0 || y1 <= y0) return true;
+    const int w = x1 - x0, h = y1 - y0;
+    if (!fadeScratch_ || fadeScratchW_ < w || fadeScratchH_ < h) {
+        const int sw = std::max(w, fadeScratchW_), sh = std::max(h, fadeScratchH_);
+        fadeScratch_.reset(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sw, sh));
+        if (!fadeScratch_) return false;
+        fadeScratchW_ = sw, fadeScratchH_ = sh;
+        SDL_SetTextureBlendMode(fadeScratch_.get(), SDL_BLENDMODE_NONE);
+    }
+    void* srcPixels = nullptr;
+    int srcPitch = 0;
+    if (SDL_LockTexture(p.tex, nullptr, &srcPixels, &srcPitch) != 0) return false;
+    const SDL_Rect area{x0, y0, w, h}, part{0, 0, w, h};
+    void* mixed = nullptr;
+    int mixedPitch = 0;
+    bool ok = SDL_LockTexture(fadeScratch_.get(), &part, &mixed, &mixedPitch) == 0;
+    // What lies under it, read straight into the scratch texture, then blended there.
+    ok = ok && SDL_RenderReadPixels(r_, &area, SDL_PIXELFORMAT_ARGB8888, mixed, mixedPitch) == 0;
+    if (ok) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(srcPixels) +
+                                                                 (y0 - dst.y) * srcPitch) + (x0 - dst.x);
+        const Color& col = p.cmd->color;
+        blendOver(src, srcPitch, static_cast<std::uint32_t*>(mixed), mixedPitch, w, h, alpha, channel(col.r),
+                  channel(col.g), channel(col.b));
+    }
+    if (mixed) SDL_UnlockTexture(fadeScratch_.get());
+    SDL_UnlockTexture(p.tex);
+    if (!ok) return false;
+    SDL_RenderCopy(r_, fadeScratch_.get(), &part, &area);
+    ++stats_.ownBlends;
+    return true;
+}
+
+namespace {
+// x / 255 for x up to 255 * 255, without a division.
+inline std::uint32_t div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+#if defined(__SSE2__)
+inline __m128i div255(__m128i x) {
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+#endif
+}  // namespace
+
+void blendOver(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch, int w, int h,
+               std::uint8_t alpha, std::uint8_t modR, std::uint8_t modG, std::uint8_t modB) {
+    // SDL's sums, term for term: the tint, the picture's alpha times `alpha`, the tinted
+    // colour weighted by that alpha plus what lay under it weighted by the rest; the alpha
+    // written is that alpha plus the rest of the alpha under it (the same sum with 255).
+    const std::uint32_t ma = alpha;
+    const bool tinted = (modR & modG & modB) != 255;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), av = _mm_set1_epi16(static_cast<short>(ma));
+    const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1), alphaFull = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+    const __m128i modv = _mm_setr_epi16(modB, modG, modR, 255, modB, modG, modR, 255);
+    // Two pixels in 16-bit lanes (B, G, R, A each).
+    auto blend2 = [&](__m128i s, __m128i d) {
+        __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        sa = div255(_mm_mullo_epi16(sa, av));
+        s = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), alphaFull);
+        if (tinted) s = div255(_mm_mullo_epi16(s, modv));
+        return _mm_add_epi16(div255(_mm_mullo_epi16(s, sa)), div255(_mm_mullo_epi16(d, _mm_sub_epi16(c255, sa))));
+    };
+#endif
+    for (int y = 0; y < h; ++y) {
+        const auto* s = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(src) + y * srcPitch);
+        auto* d = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(dst) + y * dstPitch);
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= w; x += 4) {
+            const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            const __m128i lo = blend2(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
+            const __m128i hi = blend2(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < w; ++x) {
+            const std::uint32_t sp = s[x], dp = d[x];
+            std::uint32_t sr = (sp >> 16) & 255u, sg = (sp >> 8) & 255u, sb = sp & 255u;
+            if (tinted) sr = div255(sr * modR), sg = div255(sg * modG), sb = div255(sb * modB);
+            const std::uint32_t a = div255((sp >> 24) * ma), ia = 255u - a;
+            const std::uint32_t r = div255(sr * a) + div255(((dp >> 16) & 255u) * ia);
+            const std::uint32_t g = div255(sg * a) + div255(((dp >> 8) & 255u) * ia);
+            const std::uint32_t b = div255(sb * a) + div255((dp & 255u) * ia);
+            d[x] = (a + div255((dp >> 24) * ia)) << 24 | r << 16 | g << 8 | b;
+        }
+    }
 }
 
 bool readFrame(SDL_Renderer* renderer, int w, int h, FramePixels& out) {

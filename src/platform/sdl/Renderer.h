@@ -33,6 +33,12 @@ std::string findUiFontFile();
 // Process-wide SDL_image / SDL_ttf set-up; safe to call any number of times.
 void sdlMediaInit();
 
+// Draws ARGB8888 pixels `src` over `dst` at `alpha`, tinted by (r, g, b): the same bytes
+// SDL's software blitter gives a picture with alpha or colour modulation, in a fraction of
+// its time (its general path divides per channel). Rows are `pitch` bytes apart.
+void blendOver(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch, int w, int h,
+                     std::uint8_t alpha, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
 // A drawn frame read back from a renderer: 32-bit ARGB rows without padding.
 struct FramePixels {
     int width = 0, height = 0;
@@ -73,6 +79,10 @@ public:
     // shown again is made again, pixel for pixel the same.
     void releaseHidden();
 
+    // Blends fading or tinted pictures and texts with blendOver (software renderers only);
+    // off, SDL blends them itself (tests compare the two).
+    void setOwnBlend(bool on) { ownBlend_ = on; }
+
     SDL_Renderer* sdl() const { return r_; }
     // Text textures currently cached (tests of the cache).
     size_t cachedTexts() const { return texts_.size(); }
@@ -85,6 +95,7 @@ public:
         long long area = 0;    // pixels drawn
         int visible = 0;       // commands above the topmost opaque full-screen one
         int drawn = 0;         // draw calls made
+        int ownBlends = 0;     // fading or tinted draws blended by blendOver
     };
     const Stats& lastStats() const { return stats_; }
     // Textures made so far, pictures and texts (tests of what a reset makes again).
@@ -131,7 +142,12 @@ private:
     // size and wrap when the output is scaled).
     const TextTex* textTexture(const std::string& text, int size, bool bold, int wrap, int align, int laidOutSize,
                                int laidOutWrap);
-    void execute(const Placed& p);
+    // `clip`: the rectangle this pass draws into.
+    void execute(const Placed& p, const PixelRect& clip);
+    // A fading or tinted picture or text drawn 1:1 inside `clip`; false when it must go to SDL.
+    bool blendByHand(const Placed& p, const PixelRect& clip, std::uint8_t alpha);
+    // A texture of the surface; in software one whose pixels can be read back.
+    sdl::TexturePtr makeTexture(SDL_Surface* surf);
     void trimTextCache();
     void releaseUnusedSprites(World& world);
     // Every texture this renderer made (before the renderer goes).
@@ -139,6 +155,11 @@ private:
 
     SDL_Renderer* r_;
     std::uint64_t id_;
+    bool software_ = false;
+    bool ownBlend_ = true;
+    // Where blendByHand mixes pixels before they are copied back; grows to the largest.
+    sdl::TexturePtr fadeScratch_;
+    int fadeScratchW_ = 0, fadeScratchH_ = 0;
     // Textures this renderer made for sprites, so they go with the renderer.
     std::vector<std::weak_ptr<void>> spriteHolders_;
     std::string fontFile_;
