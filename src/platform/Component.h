@@ -2,6 +2,7 @@
 // methods that may be called by name, and routines owned by the component.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,11 @@ class World;
 class Component {
 public:
     virtual ~Component() = default;
+
+    // The classes every frame's drawing and layout look up carry a tag of their own (their
+    // kKind), so finding one on an object needs no dynamic_cast.
+    enum class Kind : std::uint8_t { Other, SpriteRenderer, Canvas, CanvasScaler, RectTransform, Image, Text };
+    Kind kind() const { return kind_; }
 
     // Hooks, all optional. See World for when each runs.
     virtual void Awake() {}
@@ -45,6 +51,9 @@ public:
     // ends only with the object.
     void invoke(const std::string& method, double seconds);
     void cancelInvoke();
+
+protected:
+    Kind kind_ = Kind::Other;  // set by the constructors of the tagged classes
 
 private:
     friend class Object;
@@ -118,10 +127,19 @@ private:
 
 // --- Object templates that need Component --------------------------------------------
 
+// True when c is a T: by its tag where T has one.
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (requires { T::kKind; })
+        return c->kind() == T::kKind ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+
 template <class T>
 T* Object::getComponent() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = componentAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -138,7 +156,7 @@ template <class T>
 void Object::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = componentAs<T>(c.get())) out.push_back(t);
     for (auto& ch : children_) ch->getComponentsInChildren<T>(out, includeInactive);
 }
 

@@ -12,24 +12,44 @@
 namespace tr {
 namespace {
 
+// Calls fn(object, world position, world scale) for every active object, parents before
+// children, in scene order. The values are bit for bit what Object::worldPosition() and
+// worldScale() give, each worked out once instead of once more per level below it.
+template <class Fn>
+void walkActive(Object& o, const Vec3* parentPos, const Vec3& parentScale, const Fn& fn) {
+    if (!o.activeSelf() || o.destroyPending()) return;
+    const Vec3 s = o.worldScale();
+    const Vec3& l = o.transform.localPosition;
+    const Vec3 p = parentPos ? Vec3{parentPos->x + l.x * parentScale.x, parentPos->y + l.y * parentScale.y,
+                                    parentPos->z + l.z * parentScale.z}
+                             : l;
+    fn(o, p, s);
+    const auto& kids = o.children();
+    for (size_t i = 0; i < kids.size(); ++i) walkActive(*kids[i], &p, s, fn);
+}
+
+template <class Fn>
+void walkActive(World& world, const Fn& fn) {
+    const auto& roots = world.roots();
+    for (size_t i = 0; i < roots.size(); ++i) walkActive(*roots[i], nullptr, Vec3{1, 1, 1}, fn);
+}
+
 // Enabled canvases, lowest sort order first; on equal order, scene order (later on top).
 std::vector<Canvas*> canvasesInDrawOrder(World& world) {
     std::vector<Canvas*> out;
-    world.forEachObject(
-        [&](Object& o) {
-            if (!o.activeInHierarchy()) return;
-            if (auto* c = o.getComponent<Canvas>(); c && c->enabled) out.push_back(c);
-        },
-        false);
+    walkActive(world, [&](Object& o, const Vec3&, const Vec3&) {
+        if (auto* c = o.getComponent<Canvas>(); c && c->enabled) out.push_back(c);
+    });
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     return out;
 }
 
+// `o` is active; its children are looked at one by one.
 template <class Fn> void forEachUiNode(Object& o, bool isRoot, const Fn& fn) {
-    if (!o.activeInHierarchy()) return;
     if (!isRoot && o.getComponent<Canvas>()) return;  // a nested canvas draws in its own turn
     fn(o);
-    for (auto& ch : o.children()) forEachUiNode(*ch, false, fn);
+    for (auto& ch : o.children())
+        if (ch->activeSelf() && !ch->destroyPending()) forEachUiNode(*ch, false, fn);
 }
 
 void addWorld(World& world, DrawList& out) {
@@ -40,26 +60,22 @@ void addWorld(World& world, DrawList& out) {
     struct Item {
         SpriteRenderer* r;
         int order;
-        float z;
+        Vec3 pos, scale;
     };
     std::vector<Item> items;
-    world.forEachObject(
-        [&](Object& o) {
-            if (!o.activeInHierarchy()) return;
-            for (auto& c : o.components()) {
-                auto* r = dynamic_cast<SpriteRenderer*>(c.get());
-                if (r && r->enabled && r->sprite && r->color.a > 0) items.push_back({r, r->sortingOrder, o.worldPosition().z});
-            }
-        },
-        false);
+    walkActive(world, [&](Object& o, const Vec3& pos, const Vec3& scale) {
+        for (auto& c : o.components()) {
+            auto* r = componentAs<SpriteRenderer>(c.get());
+            if (r && r->enabled && r->sprite && r->color.a > 0) items.push_back({r, r->sortingOrder, pos, scale});
+        }
+    });
     // Sorting order first, then farther (larger z) first; otherwise scene order.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.order != b.order) return a.order < b.order;
-        return a.z > b.z;
+        return a.pos.z > b.pos.z;
     });
     for (auto& it : items) {
-        Object& o = it.r->object();
-        Vec3 p = o.worldPosition(), s = o.worldScale();
+        const Vec3 &p = it.pos, &s = it.scale;
         float w = it.r->sprite->width() * s.x * pxPerUnit, h = it.r->sprite->height() * s.y * pxPerUnit;
         if (w == 0 || h == 0) continue;
         Vec2 c = cam->worldToScreen(p.x, p.y, sw, sh);
@@ -82,7 +98,7 @@ void addUi(World& world, DrawList& out) {
             auto* rt = o.getComponent<RectTransform>();
             if (!rt) return;
             for (auto& c : o.components()) {
-                if (auto* img = dynamic_cast<Image*>(c.get())) {
+                if (auto* img = componentAs<Image>(c.get())) {
                     if (!img->enabled || img->color.a <= 0) continue;
                     Rect r = rt->screenRect();
                     if (r.w == 0 || r.h == 0) continue;
@@ -93,7 +109,7 @@ void addUi(World& world, DrawList& out) {
                     d.flipX = r.w < 0, d.flipY = r.h < 0;
                     d.color = img->color;
                     out.commands.push_back(d);
-                } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
+                } else if (auto* txt = componentAs<Text>(c.get())) {
                     if (!txt->enabled || txt->text.empty() || txt->color.a <= 0) continue;
                     Rect r = rt->screenRect();
                     int size = static_cast<int>(std::lround(txt->fontSize * sf * std::abs(o.worldScale().y)));
@@ -141,42 +157,57 @@ std::uint64_t drawSignature(World& world) {
         h.add(cam->backgroundColor);
         h.add(cam->object().worldPosition());
     }
-    world.forEachObject(
-        [&](Object& o) {
-            if (!o.activeInHierarchy()) return;
-            bool any = false;
-            for (auto& c : o.components()) {
-                if (auto* r = dynamic_cast<SpriteRenderer*>(c.get())) {
-                    any = true;
-                    h.add(r->enabled);
-                    if (!r->enabled) continue;
-                    h.add(static_cast<const void*>(r->sprite.get()));
-                    h.add(r->color);
-                    h.add(r->sortingOrder);
-                } else if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
-                    any = true;
-                    h.add(cv->enabled), h.add(cv->sortOrder);
-                } else if (auto* img = dynamic_cast<Image*>(c.get())) {
-                    any = true;
-                    h.add(img->enabled);
-                    if (!img->enabled) continue;
-                    h.add(static_cast<const void*>(img->sprite.get()));
-                    h.add(img->color);
-                } else if (auto* t = dynamic_cast<Text*>(c.get())) {
-                    any = true;
-                    h.add(t->enabled);
-                    if (!t->enabled) continue;
-                    h.add(t->text), h.add(t->fontSize), h.add(t->alignment), h.add(t->bold);
-                    h.add(t->color);
-                }
+    walkActive(world, [&](Object& o, const Vec3& pos, const Vec3& scale) {
+        bool any = false;
+        RectTransform* rt = nullptr;
+        for (auto& c : o.components()) {
+            switch (c->kind()) {
+            case Component::Kind::SpriteRenderer: {
+                auto* r = static_cast<SpriteRenderer*>(c.get());
+                any = true;
+                h.add(r->enabled);
+                if (!r->enabled) break;
+                h.add(static_cast<const void*>(r->sprite.get()));
+                h.add(r->color);
+                h.add(r->sortingOrder);
+                break;
             }
-            if (!any) return;
-            h.add(static_cast<const void*>(&o));
-            h.add(o.worldPosition());
-            h.add(o.worldScale());
-            if (auto* rt = o.getComponent<RectTransform>()) h.add(rt->screenRect());
-        },
-        false);
+            case Component::Kind::Canvas: {
+                auto* cv = static_cast<Canvas*>(c.get());
+                any = true;
+                h.add(cv->enabled), h.add(cv->sortOrder);
+                break;
+            }
+            case Component::Kind::Image: {
+                auto* img = static_cast<Image*>(c.get());
+                any = true;
+                h.add(img->enabled);
+                if (!img->enabled) break;
+                h.add(static_cast<const void*>(img->sprite.get()));
+                h.add(img->color);
+                break;
+            }
+            case Component::Kind::Text: {
+                auto* t = static_cast<Text*>(c.get());
+                any = true;
+                h.add(t->enabled);
+                if (!t->enabled) break;
+                h.add(t->text), h.add(t->fontSize), h.add(t->alignment), h.add(t->bold);
+                h.add(t->color);
+                break;
+            }
+            case Component::Kind::RectTransform:
+                if (!rt) rt = static_cast<RectTransform*>(c.get());
+                break;
+            default: break;
+            }
+        }
+        if (!any) return;
+        h.add(static_cast<const void*>(&o));
+        h.add(pos);
+        h.add(scale);
+        if (rt) h.add(rt->screenRect());
+    });
     return h.h;
 }
 

@@ -10,6 +10,8 @@ namespace tr {
 // Draws a sprite centred on its object, tinted and scaled by the object's world scale.
 class SpriteRenderer : public Component {
 public:
+    static constexpr Kind kKind = Kind::SpriteRenderer;
+    SpriteRenderer() { kind_ = kKind; }
     SpriteRef sprite;
     Color color;
     bool enabled = true;

@@ -13,6 +13,8 @@ namespace tr {
 // with a CanvasScaler, one unit is screenWidth / referenceWidth pixels.
 class Canvas : public Component {
 public:
+    static constexpr Kind kKind = Kind::Canvas;
+    Canvas() { kind_ = kKind; }
     bool enabled = true;
     int sortOrder = 0;
     // Pixels per canvas unit for the current screen.
@@ -21,11 +23,15 @@ public:
 
 class CanvasScaler : public Component {
 public:
+    static constexpr Kind kKind = Kind::CanvasScaler;
+    CanvasScaler() { kind_ = kKind; }
     Vec2 referenceResolution{640, 1136};
 };
 
 class RectTransform : public Component {
 public:
+    static constexpr Kind kKind = Kind::RectTransform;
+    RectTransform() { kind_ = kKind; }
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
@@ -48,12 +54,18 @@ public:
 
 class Image : public Graphic {
 public:
+    static constexpr Kind kKind = Kind::Image;
+    Image() { kind_ = kKind; }
     SpriteRef sprite;
 };
 
 class Text : public Graphic {
 public:
-    Text() { raycastTarget = false; }
+    static constexpr Kind kKind = Kind::Text;
+    Text() {
+        kind_ = kKind;
+        raycastTarget = false;
+    }
     std::string text;
     int fontSize = 28;
     // "left", "center", "right" and "upper", "middle", "lower", e.g. "middle-center".
