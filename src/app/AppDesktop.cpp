@@ -131,7 +131,8 @@ void App::setUpBackends() {
         d.webViews = std::make_unique<HtmlWebViewFactory>(*opener);
         d.opener = std::move(opener);
     } else {
-        d.audio = std::make_unique<SdlAudio>();
+        // Opened once the first frame is up (runWindow): the window does not wait for it.
+        d.audio = std::make_unique<SdlAudio>(true);
         auto opener = std::make_unique<DesktopUrlOpener>();
         d.webViews = std::make_unique<HtmlWebViewFactory>(*opener);
         d.opener = std::move(opener);
@@ -211,7 +212,11 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
         last = now;
         frame();
         // The moment a player first sees the game (the start-up benchmark waits for it).
-        if (win.drawIfNeeded(w) && !shown) shown = true, logLine("window: first frame shown");
+        if (win.drawIfNeeded(w) && !shown) {
+            shown = true;
+            logLine("window: first frame shown");
+            if (auto* sound = dynamic_cast<SdlAudio*>(d_->audio.get())) sound->start();
+        }
         d_->shots->frameDrawn();
         if (ended()) break;
 

@@ -176,7 +176,6 @@ WorldRenderer::WorldRenderer(SDL_Renderer* renderer) : r_(renderer), id_(nextRen
     sdlMediaInit();
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    fontFile_ = findUiFontFile();
 }
 
 WorldRenderer::~WorldRenderer() { releaseTextures(); }
@@ -448,10 +447,11 @@ bool WorldRenderer::placeCommand(const DrawCommand& d, Placed& p) {
 void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
     ++draws_;
     if (!fontChosen_) {
-        // The font shipped with the assets first: a phone has no fontconfig to ask.
+        // The font shipped with the assets first: a phone has no fontconfig to ask, and
+        // reading fontconfig's settings costs a start-up tens of milliseconds.
         fontChosen_ = true;
         std::string shipped = world.assets().root() + "/fonts/ipagp.ttf";
-        if (fonts_.empty() && fileExists(shipped)) fontFile_ = shipped;
+        fontFile_ = fileExists(shipped) ? shipped : findUiFontFile();
     }
     if (world.frameCount() != stampFrame_ || stamp_ == 0) ++stamp_, stampFrame_ = world.frameCount();
     if (draws_ % 30 == 1) releaseUnusedSprites(world);

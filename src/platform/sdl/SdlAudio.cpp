@@ -22,7 +22,12 @@ std::string fmt(float v) {
 }
 }  // namespace
 
-SdlAudio::SdlAudio() {
+SdlAudio::SdlAudio(bool openLater) {
+    if (openLater) {
+        // As closed at rest until start(): the music asked for is remembered, not streamed.
+        open_ = true, resting_ = true, held_ = true;
+        return;
+    }
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             logLine(std::string("audio: no audio device, sound is off (") + SDL_GetError() + ")");
@@ -35,6 +40,26 @@ SdlAudio::SdlAudio() {
         return;
     }
     open_ = true;
+}
+
+void SdlAudio::start() {
+    if (!held_) return;
+    held_ = false;
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            logLine(std::string("audio: no audio device, sound is off (") + SDL_GetError() + ")");
+            lost_ = true;
+            return;
+        }
+        initedSubsystem_ = true;
+    }
+    if (!openMixer()) {
+        logLine(std::string("audio: no audio device, sound is off (") + Mix_GetError() + ")");
+        lost_ = true;
+        return;
+    }
+    resting_ = false;
+    restoreMusic();
 }
 
 bool SdlAudio::openMixer() {
@@ -63,7 +88,7 @@ void SdlAudio::rest() {
 }
 
 void SdlAudio::wake() {
-    if (!resting_ || lost_) return;
+    if (!resting_ || lost_ || held_) return;
     if (!openMixer()) {
         logLine(std::string("audio: the audio device did not open again, sound is off (") + Mix_GetError() + ")");
         lost_ = true;
@@ -132,8 +157,16 @@ int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
     appendBounded(events_, "play " + clip.name + " " + fmt(volume));
     wake();
     if (resting_) {
-        // No device any more: as silent, a one-shot ends at once and a loop plays on.
-        return voices_.add(clip.name, loop);
+        // No device (yet, or any more): as silent, a one-shot ends at once and a loop plays
+        // on; music is remembered, to start when the device opens.
+        const int v = voices_.add(clip.name, loop);
+        if (loop && held_) {
+            if (VoiceTable::Voice* before = voices_.find(musicVoice_)) before->on = false;
+            musicVoice_ = v, musicFile_ = clip.file, musicPosition_ = 0;
+            musicVolume_ = mixVolume(volume);
+            musicMuted_ = musicVolume_ == 0;
+        }
+        return v;
     }
     // A looping clip is music: streamed from its file, never decoded whole.
     if (loop && (musicVoice_ < 0 || !Mix_PlayingMusic())) {

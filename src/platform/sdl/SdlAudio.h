@@ -14,8 +14,12 @@ namespace tr {
 
 class SdlAudio : public AudioSystem {
 public:
-    SdlAudio();
+    // `openLater`: the device is opened by start(), not now (a window's first frame does
+    // not wait for it); what is asked of it before then is held, the music to be started.
+    explicit SdlAudio(bool openLater = false);
     ~SdlAudio() override;
+    // Opens a device held back at construction; the music asked for meanwhile starts.
+    void start();
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
@@ -63,6 +67,7 @@ private:
     double musicPosition_ = 0;
     int musicVolume_ = 0;
     bool paused_ = false, musicMuted_ = false, resting_ = false;
+    bool held_ = false;  // not opened yet: start() opens it
     // The device would not open again: silent from then on (said once).
     bool lost_ = false;
 };
