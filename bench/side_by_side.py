@@ -2,10 +2,12 @@
 """Today's game against a build of an earlier commit, side by side on one private Xvfb.
 
     bench/side_by_side.py [--new BIN] [--old BIN | --old-rev REV] [--rounds N] [--renderer R] [--muted]
+                          [--configured]
 
-Both programs run the same rounds against one loopback halvern-server (from the new
-build's folder), one after the other in each round; the medians are printed with the
-ratio new/old, and the new build is checked against its goals:
+Both programs run the same rounds as they ship: each with its built-in service, sound on
+(--configured: both against one loopback halvern-server from the new build's folder), one
+after the other in each round; the medians are printed with the ratio new/old, and the
+new build is checked against its goals:
 
   start     start control shown: exec to the first frame in which the title's start
             control can be tapped (a window script taps it as soon as it is there)
@@ -16,10 +18,10 @@ ratio new/old, and the new build is checked against its goals:
   move      CPU in the 0.6 s after a move on the board
   rss/thr   resident memory and threads on the board
 
-Wake-ups count the context switches of the game's main thread (the loop); the audio
-device's thread mixes the music while it plays and is counted apart; --muted runs both
-programs with the sound switched off in the game (a stored preference), music muted from
-the title on.
+Wake-ups count the context switches of every thread of the process (the loop, the audio
+device's thread while the music plays, the built-in service's), the main thread's apart;
+--muted runs both programs with the sound switched off in the game (a stored
+preference), music muted from the title on.
 
 Without --old the script builds REV (default: the commit before HEAD's first commit not on
 main, else HEAD~1) into a temporary folder. Needs Xvfb; SDL_AUDIODRIVER defaults to dummy.
@@ -174,12 +176,22 @@ def stop(proc):
             proc.wait()
 
 
+def all_switches(pid):
+    n = 0
+    for t in os.listdir(f"/proc/{pid}/task"):
+        try:
+            n += switches(pid, t)
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return n
+
+
 def idle(pid, seconds):
-    c0, w0 = cpu_seconds(pid), switches(pid, pid)
+    c0, w0, a0 = cpu_seconds(pid), switches(pid, pid), all_switches(pid)
     m0 = cpu_seconds(pid, pid)
     time.sleep(seconds)
-    c1, w1, m1 = cpu_seconds(pid), switches(pid, pid), cpu_seconds(pid, pid)
-    return 100 * (c1 - c0) / seconds, 100 * (m1 - m0) / seconds, (w1 - w0) / seconds
+    c1, w1, m1, a1 = cpu_seconds(pid), switches(pid, pid), cpu_seconds(pid, pid), all_switches(pid)
+    return 100 * (c1 - c0) / seconds, 100 * (m1 - m0) / seconds, (w1 - w0) / seconds, (a1 - a0) / seconds
 
 
 RUNNING = []
@@ -203,7 +215,7 @@ def run_session(binary, args, display, tmp, name):
     pid = proc.pid
     r = {}
     time.sleep(max(0, t0 + 4.5 - time.monotonic()))
-    r["title_cpu"], r["title_main"], r["title_wake"] = idle(pid, 10)
+    r["title_cpu"], r["title_main"], r["title_main_wake"], r["title_wake"] = idle(pid, 10)
     if wait_for_line(log, r"^tap StartButton at", 10) is not None:
         c0 = cpu_seconds(pid)
         time.sleep(2.4)
@@ -212,7 +224,7 @@ def run_session(binary, args, display, tmp, name):
         stop(proc)
         return r
     time.sleep(4)
-    r["board_cpu"], r["board_main"], r["board_wake"] = idle(pid, 10)
+    r["board_cpu"], r["board_main"], r["board_main_wake"], r["board_wake"] = idle(pid, 10)
     status = open(f"/proc/{pid}/status").read()
     r["rss"] = int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024
     r["threads"] = int(re.search(r"Threads:\s+(\d+)", status).group(1))
@@ -228,13 +240,15 @@ def run_session(binary, args, display, tmp, name):
 
 ROWS = [
     ("start", "start control shown (ms)", None),
-    ("fade", "CPU during the title fade (%)", 25.0),
+    ("fade", "CPU during the title fade (%)", 5.0),
     ("title_cpu", "idle CPU on the title, whole process (%)", None),
     ("title_main", "idle CPU on the title, main thread (%)", 0.005),
-    ("title_wake", "main-thread wake-ups/s on the title", 1.0),
+    ("title_main_wake", "main-thread wake-ups/s on the title", 1.0),
+    ("title_wake", "wake-ups/s on the title, every thread", 1.0),
     ("board_cpu", "idle CPU on the board, whole process (%)", None),
     ("board_main", "idle CPU on the board, main thread (%)", 0.005),
-    ("board_wake", "main-thread wake-ups/s on the board", 1.0),
+    ("board_main_wake", "main-thread wake-ups/s on the board", 1.0),
+    ("board_wake", "wake-ups/s on the board, every thread", 1.0),
     ("move", "CPU in the 0.6 s after a move (%)", None),
     ("rss", "RSS on the board (MB)", None),
     ("threads", "threads on the board", 5),
@@ -251,6 +265,8 @@ def main():
     ap.add_argument("--old-renderer-flag", action="store_true",
                     help="pass --renderer to the old build too (only if it knows the option)")
     ap.add_argument("--muted", action="store_true", help="the game's sound switched off (both programs)")
+    ap.add_argument("--configured", action="store_true",
+                    help="both against a loopback halvern-server instead of their built-in services")
     a = ap.parse_args()
     global MUTED
     MUTED = a.muted
@@ -262,8 +278,10 @@ def main():
     server = None
     try:
         old = a.old or build_rev(a.old_rev or default_rev(), tmp)
-        server = Server(os.path.join(os.path.dirname(a.new), "halvern-server"), tmp)
-        common = ["--service-url", server.url, "--site-url", server.url]
+        common = []
+        if a.configured:
+            server = Server(os.path.join(os.path.dirname(a.new), "halvern-server"), tmp)
+            common = ["--service-url", server.url, "--site-url", server.url]
         new_args = common + ["--renderer", a.renderer]
         # The old build picks its renderer itself; software GL it can only be kept off by SDL's hint.
         old_args = common + (["--renderer", a.renderer] if a.old_renderer_flag else [])

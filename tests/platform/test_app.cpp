@@ -640,11 +640,16 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
         clip.name = "beep";
         clip.file = file;
         // A looping clip is music, streamed from its file; other sounds (here a second loop
-        // while the music plays) are decoded once and kept.
-        int music = audio.play(clip, 1, true);
+        // while the music plays) are decoded once and kept. The music is two seconds long:
+        // a looping beep runs through its end many times a buffer, and the mixer may be
+        // caught between two rounds.
+        AudioClip song;
+        song.name = "beep";
+        song.file = writeWav("song.wav", 2 * 22050);
+        int music = audio.play(song, 1, true);
         ASSERT_GE(music, 0);
         EXPECT_TRUE(audio.playing(music));
-        EXPECT_FALSE(clip.backend) << "music is streamed, not decoded whole";
+        EXPECT_FALSE(song.backend) << "music is streamed, not decoded whole";
         int v = audio.play(clip, 1, true);
         ASSERT_GE(v, 0);
         EXPECT_TRUE(audio.playing(v));
