@@ -260,6 +260,17 @@ void App::tapAt(float x, float y) {
     inputPending_ = true;
 }
 
+bool App::resizeScreen(int w, int h) {
+    if (!screenSizeOk(w, h)) {
+        logLine("screen " + std::to_string(w) + "x" + std::to_string(h) + ": not a size the game can draw, kept " +
+                std::to_string(d_->world->screenWidth()) + "x" + std::to_string(d_->world->screenHeight()));
+        return false;
+    }
+    d_->world->resizeScreen(w, h);
+    inputPending_ = true;
+    return true;
+}
+
 void App::back() {
     d_->world->queueBackKey();
     inputPending_ = true;
@@ -346,6 +357,13 @@ void App::advanceScript(const std::vector<ScriptCommand>& script) {
         case ScriptCommand::Key:
             key(c.arg);
             break;
+        case ScriptCommand::Screen:
+            // The taps before it land at the old size; those after it are aimed at the new
+            // one, so they wait for the frame that makes it.
+            if (inputPending_) return;
+            resizeScreen(c.width, c.height);
+            ++pc_;
+            return;
         case ScriptCommand::Shot:
             if (inputPending_) return;  // the burst before it gets its frame first
             if (!shot(c.arg)) std::fprintf(stderr, "script: line %d: cannot save %s\n", c.line, escapeForLog(c.arg).c_str());

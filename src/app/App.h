@@ -66,6 +66,10 @@ public:
     bool tap(const std::string& nameOrPath, std::string* why = nullptr);
     void tapAt(float x, float y);
     void back();
+    // The screen becomes w x h pixels at the next frame (the page was resized or turned):
+    // the layout is made again, the game goes on. False, with a log line, for a size the
+    // game cannot draw.
+    bool resizeScreen(int w, int h);
     // A key of keyboard and gamepad play by its script name (platform/Focus.h): moves
     // the focus ring, taps, backs, quits or toggles full screen. False for an unknown name.
     bool key(const std::string& name);

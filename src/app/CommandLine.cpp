@@ -20,8 +20,7 @@ bool parseScreen(const std::string& v, int& w, int& h) {
     };
     std::string_view sv(v);
     if (!num(sv.substr(0, x), w) || !num(sv.substr(x + 1), h)) return false;
-    // Below this nothing is legible; above it the software renderer runs out of memory.
-    return w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
+    return screenSizeOk(w, h);
 }
 bool parseHour(const std::string& v, std::optional<int>& out) {
     int h = -1;
@@ -54,7 +53,8 @@ std::string usageText() {
            "                      [--set KEY=VALUE]... [--local-hour H] [--utc-hour H]\n"
            "                      [--renderer auto|software|accelerated] [--help] [--version]\n"
            "  --headless       no window, virtual clock; ends at the end of the script\n"
-           "  --script FILE    run commands: wait S, tap NAME, tap X Y, key NAME, shot FILE, quit;\n"
+           "  --script FILE    run commands: wait S, tap NAME, tap X Y, key NAME, screen W H,\n"
+           "                   shot FILE, quit;\n"
            "                   keys: up down left right return space a..h 1..8 back quit\n"
            "                   fullscreen pageup pagedown home end pad-a pad-b pad-up ...\n"
            "  --data-dir DIR   persistent data folder (preferences, screenshots)\n"
@@ -78,6 +78,11 @@ std::string usageText() {
            "  --utc-hour H     hour of the device's UTC clock, 0..23 (default: the real clock)\n"
            "  --renderer R     how the window draws: auto (software when there is no GPU, the\n"
            "                   default), software, or accelerated\n";
+}
+
+bool screenSizeOk(int w, int h) {
+    // Below this nothing is legible; above it the software renderer runs out of memory.
+    return w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
 }
 
 std::string primaryLanguage(std::string_view tag) {

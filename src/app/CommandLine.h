@@ -37,6 +37,9 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& out, std
 
 std::string usageText();
 
+// A screen size the game can lay out and draw (--screen, the script's screen, the page's).
+bool screenSizeOk(int w, int h);
+
 // A language tag's primary language, lower-case: "ja" of "ja-JP", of a POSIX locale
 // "ja_JP.UTF-8" and of "JA"; "" when the tag names none.
 std::string primaryLanguage(std::string_view tag);

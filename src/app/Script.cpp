@@ -1,9 +1,11 @@
 #include "app/Script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
+#include "app/CommandLine.h"
 #include "platform/Focus.h"
 #include "platform/Routine.h"
 #include "platform/Text.h"
@@ -66,6 +68,13 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
             if (w.size() != 2 || !navKeyFromName(w[1])) return fail("key takes one key name");
             c.kind = w[1] == "back" ? ScriptCommand::KeyBack : ScriptCommand::Key;
             c.arg = w[1];
+        } else if (cmd == "screen") {
+            double sw, sh;
+            if (w.size() != 3 || !number(w[1], sw) || !number(w[2], sh) || sw != std::floor(sw) || sh != std::floor(sh) ||
+                !screenSizeOk(static_cast<int>(std::clamp(sw, -1.0, 1e6)), static_cast<int>(std::clamp(sh, -1.0, 1e6))))
+                return fail("screen takes a width and a height in whole pixels, 16 to 8192");
+            c.kind = ScriptCommand::Screen;
+            c.width = static_cast<int>(sw), c.height = static_cast<int>(sh);
         } else if (cmd == "shot") {
             // The file name is the rest of the line, so it may hold spaces.
             auto at = raw.find("shot") + 4;

@@ -5,6 +5,8 @@
 //   key back      the back key
 //   key NAME      a key of keyboard play: up, down, left, right, return, space, a..h,
 //                 1..8, quit, fullscreen, pad-a, pad-b, pad-up, ... (platform/Focus.h)
+//   screen W H    the screen becomes W x H pixels (a turned or resized phone): the layout
+//                 is made again at the next frame, the game goes on
 //   shot FILE     save the current frame as PNG
 //   quit          quit the normal way
 #pragma once
@@ -15,9 +17,10 @@
 namespace tr {
 
 struct ScriptCommand {
-    enum Kind { Wait, TapName, TapPoint, KeyBack, Key, Shot, Quit } kind = Quit;
+    enum Kind { Wait, TapName, TapPoint, KeyBack, Key, Screen, Shot, Quit } kind = Quit;
     double seconds = 0;
     float x = 0, y = 0;
+    int width = 0, height = 0;  // screen
     std::string arg;  // object name, key name or file
     int line = 0;
 };

@@ -36,6 +36,9 @@ public:
     virtual void OnTap() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
+    // The screen changed size (a browser page resized or turned): lay out again for the
+    // new size. Runs only on components that have had their Awake, active or not.
+    virtual void OnScreenResize() {}
 
     Object& object() const { return *object_; }
     World& world() const { return object_->world(); }

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/PointerRegion.h"
 #include "platform/Scheduler.h"
+#include "platform/Services.h"
 #include "platform/Template.h"
 #include "platform/Touch.h"
 #include "platform/Tween.h"
@@ -368,12 +369,29 @@ void World::deliverInput() {
     }
 }
 
+void World::applyScreenResize() {
+    const int w = resizeW_, h = resizeH_;
+    resizeW_ = resizeH_ = 0;
+    if (w <= 0 || h <= 0 || (w == screenW_ && h == screenH_)) return;
+    screenW_ = w, screenH_ = h;
+    DeviceInfo& dev = services().device;
+    dev.screenWidth = w, dev.screenHeight = h;
+    structureChanged_ = true;
+    // Screens beneath and hidden ones too: they show again later at this size.
+    HookList list;
+    for (auto& r : roots_) collectHooks(*r, list, false);
+    for (size_t i = 0; i < list.comps.size(); ++i)
+        if (!list.gone(i) && list.comps[i]->awoken_ && !list.comps[i]->object_->destroyPending())
+            list.comps[i]->OnScreenResize();
+}
+
 void World::frame(double realDelta) {
     ++frame_;
     dt_ = virtual_ ? step_ : realDelta;
     // Virtual time is counted in whole steps, so it does not drift however long a run is.
     time_ = virtual_ ? virtualBase_ + static_cast<double>(frame_ - virtualFrame0_) * step_ : time_ + dt_;
     structureChanged_ = false;
+    applyScreenResize();
     deliverInput();
     runStarts();
     runUpdates();
@@ -386,7 +404,7 @@ void World::frame(double realDelta) {
 }
 
 double World::secondsUntilDue(double predicatePoll) const {
-    if (!touches_.empty() || backQueued_ || !pendingDestroy_.empty() || tweens_->count() > 0) return 0;
+    if (!touches_.empty() || backQueued_ || resizeW_ > 0 || !pendingDestroy_.empty() || tweens_->count() > 0) return 0;
     for (Component* c : newComponents_)
         if (!c->started_ && c->awoken_ && c->object_->activeInHierarchy()) return 0;
     return scheduler_->secondsUntilDue(time_, predicatePoll);

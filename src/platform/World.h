@@ -98,6 +98,11 @@ public:
     // True during the frame in which the back key was pressed.
     bool backKeyPressed() const { return backThisFrame_; }
     void setScreenSize(int w, int h) { screenW_ = w, screenH_ = h; }
+    // A new screen size, in pixels: at the start of the next frame, before its input, the
+    // size (the world's and the device's) changes and every awoken component's
+    // OnScreenResize runs, in scene order, parents first. The last one asked before a
+    // frame counts; the size it has already is no change.
+    void resizeScreen(int w, int h) { resizeW_ = w, resizeH_ = h; }
     int screenWidth() const { return screenW_; }
     int screenHeight() const { return screenH_; }
 
@@ -136,6 +141,7 @@ private:
         float x, y;
     };
 
+    void applyScreenResize();
     void deliverInput();
     void deliverTap(float px, float py, float rx, float ry);
     void runStarts();
@@ -180,6 +186,7 @@ private:
     bool virtual_ = false, quit_ = false, backQueued_ = false, backThisFrame_ = false;
     bool structureChanged_ = true;
     int screenW_ = 1080, screenH_ = 1920;
+    int resizeW_ = 0, resizeH_ = 0;  // 0: none asked
     World* previous_ = nullptr;
 };
 

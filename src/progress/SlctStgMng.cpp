@@ -25,6 +25,7 @@ TR_COMPONENT(SlctStgMng) {
 
 void SlctStgMng::Awake() {
     if (Object* g = DigsObj.get()) {
+        digsBuilt_ = g->transform.localPosition;
         Vec3 p = g->worldPosition();
         DigsObjPosi = {p.x + 0.04f, p.y, p.z};
     }
@@ -47,8 +48,20 @@ void SlctStgMng::OnEnable() {
             if (auto* col = btn->getComponent<BoxCollider2D>()) col->enabled = true;
         }
     if (cnt > 9)
-        if (Object* g = DigsObj.get()) g->setWorldPosition(DigsObjPosi);
+        if (Object* g = DigsObj.get()) {
+            g->setWorldPosition(DigsObjPosi);
+            digsMoved_ = true;
+        }
     Functions::DispNumber(cnt, 2, Digs, {}, UiMng::smlNums);
+}
+
+void SlctStgMng::OnScreenResize() {
+    Object* g = DigsObj.get();
+    if (!g) return;
+    g->transform.localPosition = digsBuilt_;
+    Vec3 p = g->worldPosition();
+    DigsObjPosi = {p.x + 0.04f, p.y, p.z};
+    if (digsMoved_) g->setWorldPosition(DigsObjPosi);
 }
 
 void SlctStgMng::OnTap() {

@@ -23,7 +23,13 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    // DigsObjPosi is a world position: worked out again where the tile now stands.
+    void OnScreenResize() override;
     void OnTap() override;
+
+private:
+    Vec3 digsBuilt_;  // the digit group's own position as built (one digit)
+    bool digsMoved_ = false;
 };
 
 }  // namespace tr

@@ -22,6 +22,20 @@ float FitView::viewHeight() {
 }
 
 void FitView::Awake() {
+    for (auto& child : object().children()) {
+        if (std::any_of(Keep.begin(), Keep.end(), [&](const ObjRef& k) { return k.get() == child.get(); })) continue;
+        built_.push_back({ObjRef(child.get()), child->transform.localPosition, child->transform.localScale});
+    }
+    fit();
+}
+
+void FitView::OnScreenResize() {
+    for (const Built& b : built_)
+        if (Object* child = b.child.get()) child->transform.localPosition = b.position, child->transform.localScale = b.scale;
+    fit();
+}
+
+void FitView::fit() {
     const float room = viewHeight();
     if (FitHeight <= 0 || room <= 0) return;
     // The view between the margins, in this object's space.
@@ -40,11 +54,12 @@ void FitView::Awake() {
         if (FitCentre - span + shift < bottom) shift = bottom - (FitCentre - span);
         if (shift == 0) return;
     }
-    for (auto& child : object().children()) {
-        if (std::any_of(Keep.begin(), Keep.end(), [&](const ObjRef& k) { return k.get() == child.get(); })) continue;
+    for (const Built& b : built_) {
+        Object* child = b.child.get();
+        if (!child) continue;
         Transform& t = child->transform;
-        t.localPosition = {t.localPosition.x * s, t.localPosition.y * s + shift, t.localPosition.z};
-        t.localScale = {t.localScale.x * s, t.localScale.y * s, t.localScale.z};
+        t.localPosition = {b.position.x * s, b.position.y * s + shift, b.position.z};
+        t.localScale = {b.scale.x * s, b.scale.y * s, b.scale.z};
     }
 }
 

@@ -2,7 +2,7 @@
 // the screen's parts shrink together about their middle, and its full-screen parts (the
 // backdrop, the collider that keeps taps off the screen beneath) stay as they are. A view
 // tall enough for the layout leaves it as it is, unless it reaches past an edge: then
-// it only moves in.
+// it only moves in. A new screen size fits the layout again from how it was built.
 #pragma once
 
 #include <vector>
@@ -21,9 +21,22 @@ public:
     std::vector<ObjRef> Keep;  // children that stay full-screen
 
     void Awake() override;
+    // Back to the layout as built, then fitted to the new view. A component that moves one
+    // of these children itself does so again in its own OnScreenResize (after this one's,
+    // when it comes later on the object).
+    void OnScreenResize() override;
 
     // The height of the view between the top and bottom margins, in world units.
     static float viewHeight();
+
+private:
+    void fit();
+    // The fitted children as built: a new size starts from these, not from the last fit.
+    struct Built {
+        ObjRef child;
+        Vec3 position, scale;
+    };
+    std::vector<Built> built_;
 };
 
 }  // namespace tr

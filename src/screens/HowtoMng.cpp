@@ -21,7 +21,24 @@ TR_COMPONENT(HowtoMng) {
 void HowtoMng::Awake() {
     // Every visit starts on the first page; the scene shows it as built.
     pageNo = 0;
+    builtPosition_ = object().transform.localPosition;
+    builtScale_ = object().transform.localScale;
+    if (Backdrop) builtBackdropScale_ = Backdrop->transform.localScale;
+    if (auto* col = getComponent<BoxCollider2D>()) builtColliderSize_ = col->size, builtColliderOffset_ = col->offset;
     FitToView();
+    placeCorner();
+}
+
+void HowtoMng::OnScreenResize() {
+    object().transform.localPosition = builtPosition_;
+    object().transform.localScale = builtScale_;
+    if (Backdrop) Backdrop->transform.localScale = builtBackdropScale_;
+    if (auto* col = getComponent<BoxCollider2D>()) col->size = builtColliderSize_, col->offset = builtColliderOffset_;
+    FitToView();
+    placeCorner();
+}
+
+void HowtoMng::placeCorner() {
     if (HowtoCorner && UiMng::mng && !UiMng::mng->HowtoScene.empty() && UiMng::mng->HowtoScene[0]) {
         Vec3 p = HowtoCorner->worldPosition();
         Vec3 a = UiMng::mng->HowtoScene[0]->worldPosition();

@@ -26,10 +26,18 @@ public:
     ObjRef Backdrop;
 
     void Awake() override;
+    // From the layout as built, fitted and cornered for the new view.
+    void OnScreenResize() override;
     // Scales the screen down when the view is shorter than FitHeight; else leaves it.
     void FitToView();
     // "Prev" or "Next" turns the page; anything else redraws the current one.
     void PageCtr(const std::string& btn);
+
+private:
+    void placeCorner();
+    // As built, before any fitting.
+    Vec3 builtPosition_, builtScale_, builtBackdropScale_;
+    Vec2 builtColliderSize_, builtColliderOffset_;
 };
 
 }  // namespace tr

@@ -16,13 +16,19 @@ TR_COMPONENT(StartMng) {
 }
 
 void StartMng::Awake() {
-    // Short screens lift the bottom row; the screen manager worked out where to at boot.
-    if (MenuBottom && UiMng::mng && !UiMng::mng->StartScene.empty() && UiMng::mng->StartScene[0]) {
+    placeBottom();
+    SoundCtr();
+}
+
+void StartMng::placeBottom() {
+    // Short screens and iPads lift the bottom row to where the screen manager put its
+    // anchor; elsewhere the row stays where the screen's fitting left it.
+    if (MenuBottom && UiMng::mng && UiMng::mng->startSceneLifted() && !UiMng::mng->StartScene.empty() &&
+        UiMng::mng->StartScene[0]) {
         Vec3 p = MenuBottom->worldPosition();
         p.y = UiMng::mng->StartScene[0]->worldPosition().y;
         MenuBottom->setWorldPosition(p);
     }
-    SoundCtr();
 }
 
 void StartMng::SoundCtr() {

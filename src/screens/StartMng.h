@@ -17,8 +17,13 @@ public:
     ObjRef MenuBottom;                 // the bottom row of controls; follows the screen manager's anchor
 
     void Awake() override;
+    // The bottom row follows the anchor again (the screen's FitView has laid it out anew).
+    void OnScreenResize() override { placeBottom(); }
     // Applies the stored sound setting to the music and the mark.
     void SoundCtr();
+
+private:
+    void placeBottom();
 };
 
 }  // namespace tr

@@ -28,7 +28,19 @@ void UiMng::Awake() {
     mng = this;
     bigNums = BigNums;
     smlNums = SmlNums;
+    // The margins start from none on every start: only this screen's shape may set them.
+    addTop = addBot = 0;
+    safeArea = false;
+    fitToScreen();
 
+    // The service module is the configured object's, else the one that announced itself.
+    Halvern* service = HalvernObject ? HalvernObject->getComponentInChildren<Halvern>(true) : nullptr;
+    if (!service) service = Halvern::mng.get();
+    if (service) service->Init();
+    else logLine("No service module to start");
+}
+
+void UiMng::fitToScreen() {
     const auto& dev = services().device;
     const float sw = static_cast<float>(dev.screenWidth);
     const float sh = static_cast<float>(dev.screenHeight);
@@ -43,39 +55,49 @@ void UiMng::Awake() {
     screenH = sh / DispS * 2;
     scrnWidth = sw / DispS / 100;
     scrnHeight = sh / DispS / 100;
-    // The margins start from none on every start: only this screen's shape may set them.
-    addTop = addBot = 0;
-    safeArea = false;
 
     for (auto& scaler : Cnvs)
         if (scaler) scaler->referenceResolution = Vec2{tw, 960};
-
-    // The service module is the configured object's, else the one that announced itself.
-    Halvern* service = HalvernObject ? HalvernObject->getComponentInChildren<Halvern>(true) : nullptr;
-    if (!service) service = Halvern::mng.get();
-    if (service) service->Init();
-    else logLine("No service module to start");
 }
 
 void UiMng::UIControl() {
+    controlled_ = true;
+    placeForScreen();
+}
+
+void UiMng::OnScreenResize() {
+    fitToScreen();
+    if (controlled_) placeForScreen();
+}
+
+void UiMng::placeForScreen() {
     const auto& dev = services().device;
+    Object* start = !StartScene.empty() ? StartScene[0].get() : nullptr;
+    Object* howto = !HowtoScene.empty() ? HowtoScene[0].get() : nullptr;
+    if (!builtKept_) {
+        builtKept_ = true;
+        if (start) startBuilt_ = start->worldPosition();
+        if (howto) howtoBuilt_ = howto->worldPosition();
+    }
+    // A screen that was taller may have left margins; this one decides its own.
+    addTop = addBot = 0;
+    safeArea = false;
     // Compared as a float: 6.4f itself (an exact 2:1 screen) must not count as taller.
     if (scrnHeight > 6.4f) {
         safeArea = true;
         addTop = addBot = static_cast<int>((screenH - 1280) * 0.5f);
     }
-    if (dev.screenHeight < 1136 || dev.model.find("iPad") != std::string::npos) {
-        if (!StartScene.empty() && StartScene[0]) {
-            Vec3 p = StartScene[0]->worldPosition();
-            p.y = addBot / 100.0f - scrnHeight + 1;
-            StartScene[0]->setWorldPosition(p);
-        }
+    startLifted_ = dev.screenHeight < 1136 || dev.model.find("iPad") != std::string::npos;
+    if (start) {
+        Vec3 p = startBuilt_;
+        if (startLifted_) p.y = addBot / 100.0f - scrnHeight + 1;
+        start->setWorldPosition(p);
     }
-    if (!HowtoScene.empty() && HowtoScene[0]) {
-        Vec3 p = HowtoScene[0]->worldPosition();
+    if (howto) {
+        Vec3 p = howtoBuilt_;
         p.x = -scrnWidth;
         p.y = scrnHeight - addTop / 100.0f;
-        HowtoScene[0]->setWorldPosition(p);
+        howto->setWorldPosition(p);
     }
     // The web page viewer lays itself out with the margins just set.
     if (Halvern::mng) {

@@ -14,7 +14,7 @@ public:
     static inline CompRef<UiMng> mng;
     static inline Functions::Digits bigNums;
     static inline Functions::Digits smlNums;
-    // Screen metrics, computed once at set-up.
+    // Screen metrics, computed at set-up and again when the screen changes size.
     static inline int targetWidth = 640;   // design width in design pixels
     static inline float DispS = 0;         // screen pixels per two design pixels (portrait)
     static inline float screenH = 0;       // screen height in design pixels
@@ -34,6 +34,24 @@ public:
 
     void Awake() override;
     void UIControl();
+    // The layout made again for the new size; a run that has not reached UIControl yet
+    // gets the rest of it there.
+    void OnScreenResize() override;
+
+    // UIControl moved StartScene[0] to the bottom of the view (a short screen, an iPad).
+    bool startSceneLifted() const { return startLifted_; }
+
+private:
+    // Camera, metrics and canvases for the screen's size.
+    void fitToScreen();
+    // Margins, the two moved groups and the web page viewer.
+    void placeForScreen();
+
+    bool controlled_ = false;  // UIControl ran
+    bool startLifted_ = false;
+    // Where the two groups stand as built, so a new size starts from there.
+    bool builtKept_ = false;
+    Vec3 startBuilt_, howtoBuilt_;
 };
 
 }  // namespace tr

@@ -52,7 +52,10 @@ float HVWebViewMng::hiddenY() const {
 }
 
 void HVWebViewMng::Init() {
-    if (UiMng::safeArea && TopObj) TopObj->anchoredPosition = Vec2{0, -40};
+    // Init runs again when the screen changes size: a screen without margins puts the
+    // header back where it was built.
+    if (TopObj && !topBuiltKept_) topBuilt_ = TopObj->anchoredPosition, topBuiltKept_ = true;
+    if (TopObj) TopObj->anchoredPosition = UiMng::safeArea ? Vec2{0, -40} : topBuilt_;
     if (auto* panel = rectOf(Content)) {
         panel->sizeDelta = Vec2{0, 0};
         // The page may already be open (the title's privacy control works while the

@@ -53,6 +53,8 @@ public:
 private:
     void placeWebView();
     bool open_ = false;
+    bool topBuiltKept_ = false;
+    Vec2 topBuilt_;
     bool closing_ = false;  // a slide-out of ours holds processFlag
 };
 

@@ -20,12 +20,14 @@ struct ScreenSize {
     int w, h;
     const char* model;
 };
-// The 2:3 frame, the classic phones, the 9:16 to 9:20 shapes of today's phones, and two
-// tablets (whose model names say "iPad").
+// The 2:3 frame, the classic phones, the 9:16 to 9:20 shapes of today's phones, two
+// tablets whose model names say "iPad", and 3:4 tablets whose names do not (every
+// Android tablet, a tablet's browser).
 const ScreenSize kSizes[] = {
     {640, 960, "Pixel"},      {640, 1136, "Pixel"},       {750, 1334, "iPhone"},     {1080, 1920, "Pixel"},
     {1080, 2160, "Pixel"},    {1080, 2340, "Pixel"},      {1170, 2532, "iPhone"},    {1440, 3200, "Pixel"},
-    {1536, 2048, "iPad Pro"}, {2048, 2732, "iPad Pro"},
+    {1536, 2048, "iPad Pro"}, {2048, 2732, "iPad Pro"},   {1536, 2048, "Tablet"},    {768, 1024, "Browser"},
+    {1600, 2560, "Tablet"},
 };
 
 void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.w << "x" << s.h << " " << s.model; }
@@ -250,7 +252,9 @@ TEST_P(LayoutFlow, EveryScreenFitsAndEveryControlAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LayoutFlow, ::testing::ValuesIn(kSizes), [](const auto& info) {
-    return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+    std::string model = info.param.model;
+    model.erase(std::remove(model.begin(), model.end(), ' '), model.end());
+    return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "_" + model;
 });
 
 }  // namespace

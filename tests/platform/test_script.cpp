@@ -32,6 +32,12 @@ public:
     void OnApplicationQuit() override {
         if (!object().parent()) events().push_back({"quit", world().frameCount(), world().time()});
     }
+    void OnScreenResize() override {
+        if (!object().parent())
+            events().push_back({"screen " + std::to_string(world().screenWidth()) + "x" +
+                                    std::to_string(world().screenHeight()),
+                                world().frameCount(), world().time()});
+    }
 };
 TR_COMPONENT(ScriptProbe) {}
 
@@ -106,10 +112,11 @@ TEST(ScriptParse, ReadsEveryCommand) {
                             "tap 100 200.5\n"
                             "key back\n"
                             "shot docs/screenshots/title 1.png\n"
-                            "quit\n",
+                            "quit\n"
+                            "screen 1536 2048\n",
                             c, err))
         << err;
-    ASSERT_EQ(c.size(), 7u);
+    ASSERT_EQ(c.size(), 8u);
     EXPECT_EQ(c[0].kind, ScriptCommand::Wait);
     EXPECT_DOUBLE_EQ(c[0].seconds, 1.5);
     EXPECT_EQ(c[1].kind, ScriptCommand::TapName);
@@ -123,6 +130,9 @@ TEST(ScriptParse, ReadsEveryCommand) {
     EXPECT_EQ(c[5].kind, ScriptCommand::Shot);
     EXPECT_EQ(c[5].arg, "docs/screenshots/title 1.png");
     EXPECT_EQ(c[6].kind, ScriptCommand::Quit);
+    EXPECT_EQ(c[7].kind, ScriptCommand::Screen);
+    EXPECT_EQ(c[7].width, 1536);
+    EXPECT_EQ(c[7].height, 2048);
 }
 
 TEST(ScriptParse, RejectsBadLinesWithTheirNumber) {
@@ -131,6 +141,9 @@ TEST(ScriptParse, RejectsBadLinesWithTheirNumber) {
         "key",         "key insert",  "shot",      "shot   ",   "quit now", "jump 3",  "Wait 1",
         // A wait past a day is a typo that would run frames for ever.
         "wait 1e300",  "wait 86401",
+        // Whole pixels, a size the game can draw.
+        "screen", "screen 1536", "screen 1536 2048 1", "screen 1536.5 2048", "screen 10 10", "screen 9000 100",
+        "screen -5 100", "screen 1e12 100", "screen w h",
     };
     for (const char* line : bad) {
         std::vector<ScriptCommand> c;
@@ -227,6 +240,24 @@ TEST_F(ScriptRun, KeyBackAndPointTapsUseTheRealInputPath) {
     std::snprintf(line, sizeof line, "tap %.1f %.1f\ntap 2 2\n", x, y);
     ASSERT_EQ(run(line), 0);
     EXPECT_EQ(what(), (std::vector<std::string>{"tap A", "quit"})) << "a tap on empty space does nothing";
+}
+
+TEST_F(ScriptRun, ScreenChangesTheSizeInAFrameOfItsOwn) {
+    std::string shot = out + "/tablet.png", err;
+    ASSERT_EQ(run("tap B\nscreen 1536 2048\ntap A\nshot " + shot + "\nscreen 1536 2048\nwait 0.1\n", &err), 0) << err;
+    int w = 0, h = 0;
+    ASSERT_TRUE(readPngSize(shot, w, h));
+    EXPECT_EQ(w, 1536);
+    EXPECT_EQ(h, 2048);
+    // A tap before it lands at the old size, one after it is aimed and lands at the new
+    // size; the size it has already is no change.
+    EXPECT_EQ(what(), (std::vector<std::string>{"tap B", "screen 1536x2048", "tap A", "quit"}));
+    auto& e = ScriptProbe::events();
+    EXPECT_EQ(e[0].frame, 1);
+    EXPECT_EQ(e[1].frame, 2);
+    EXPECT_EQ(e[2].frame, 3);
+    EXPECT_EQ(app->services().device.screenWidth, 1536);
+    EXPECT_EQ(app->services().device.screenHeight, 2048);
 }
 
 TEST_F(ScriptRun, QuitEndsTheScriptAndQuitHooksRunOnce) {

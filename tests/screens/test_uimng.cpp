@@ -33,34 +33,68 @@ struct Case {
     float movedY;
 };
 
+const Case kWorked[] = {
+    {640, 960, "Pixel", 4.8f, 2, 960, 4.8f, 0, true, -3.8f},
+    {640, 1136, "Pixel", 5.68f, 2, 1136, 5.68f, 0, false, 0},
+    {640, 1135, "Pixel", 5.675f, 2, 1135, 5.675f, 0, true, 1 - 5.675f},
+    {1080, 2160, "Pixel", 6.4f, 3.375f, 1280, 6.4f, 0, false, 0},
+    {1080, 2340, "Pixel", 6.935f, 3.375f, 1386.67f, 6.9333f, 53, false, 0},
+    {1536, 2048, "iPad Pro", 4.265f, 4.8f, 853.33f, 4.2667f, 0, true, -3.2667f},
+    {1536, 2048, "MyiPadClone", 4.265f, 4.8f, 853.33f, 4.2667f, 0, true, -3.2667f},
+};
+
+void expectWorked(const Case& c, const Camera* cam, Object* root) {
+    EXPECT_NEAR(cam->orthographicSize, c.camSize, 1e-4);
+    EXPECT_NEAR(UiMng::DispS, c.dispS, 1e-4);
+    EXPECT_NEAR(UiMng::screenH, c.screenH, 1e-2);
+    EXPECT_NEAR(UiMng::scrnHeight, c.scrnHeight, 1e-4);
+    EXPECT_NEAR(UiMng::scrnWidth, 3.2f, 1e-4);
+    EXPECT_EQ(UiMng::addTop, c.margin);
+    EXPECT_EQ(UiMng::addBot, c.margin);
+    EXPECT_EQ(UiMng::safeArea, c.margin != 0);
+    Object* bottom = root->findChild("MenuBottom");
+    EXPECT_NEAR(bottom->worldPosition().y, c.moved ? c.movedY : -4.2f, 1e-4);
+    Object* corner = root->findChild("HowtoCorner");
+    EXPECT_NEAR(corner->worldPosition().x, -3.2f, 1e-4);
+    EXPECT_NEAR(corner->worldPosition().y, c.scrnHeight - c.margin / 100.0f, 1e-3);
+}
+
 TEST_F(UiMngTest, WorkedScreens) {
-    const Case cases[] = {
-        {640, 960, "Pixel", 4.8f, 2, 960, 4.8f, 0, true, -3.8f},
-        {640, 1136, "Pixel", 5.68f, 2, 1136, 5.68f, 0, false, 0},
-        {640, 1135, "Pixel", 5.675f, 2, 1135, 5.675f, 0, true, 1 - 5.675f},
-        {1080, 2160, "Pixel", 6.4f, 3.375f, 1280, 6.4f, 0, false, 0},
-        {1080, 2340, "Pixel", 6.935f, 3.375f, 1386.67f, 6.9333f, 53, false, 0},
-        {1536, 2048, "iPad Pro", 4.265f, 4.8f, 853.33f, 4.2667f, 0, true, -3.2667f},
-        {1536, 2048, "MyiPadClone", 4.265f, 4.8f, 853.33f, 4.2667f, 0, true, -3.2667f},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : kWorked) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.model);
         world = std::make_unique<World>();
         world->setAssets(std::make_shared<AssetStore>(std::string(TR_BINARY_DIR) + "/assets"));
         boot(c.w, c.h, c.model);
-        EXPECT_NEAR(cam->orthographicSize, c.camSize, 1e-4);
-        EXPECT_NEAR(UiMng::DispS, c.dispS, 1e-4);
-        EXPECT_NEAR(UiMng::screenH, c.screenH, 1e-2);
-        EXPECT_NEAR(UiMng::scrnHeight, c.scrnHeight, 1e-4);
-        EXPECT_NEAR(UiMng::scrnWidth, 3.2f, 1e-4);
-        EXPECT_EQ(UiMng::addTop, c.margin);
-        EXPECT_EQ(UiMng::addBot, c.margin);
-        EXPECT_EQ(UiMng::safeArea, c.margin != 0);
-        Object* bottom = root->findChild("MenuBottom");
-        EXPECT_NEAR(bottom->worldPosition().y, c.moved ? c.movedY : -4.2f, 1e-4);
-        Object* corner = root->findChild("HowtoCorner");
-        EXPECT_NEAR(corner->worldPosition().x, -3.2f, 1e-4);
-        EXPECT_NEAR(corner->worldPosition().y, c.scrnHeight - c.margin / 100.0f, 1e-3);
+        expectWorked(c, cam, root);
+    }
+}
+
+// The same values when the screen becomes that size later: from a tall screen with
+// margins and from a short one whose bottom group was lifted, and back again.
+TEST_F(UiMngTest, WorkedScreensReachedByAResize) {
+    for (const Case& c : kWorked) {
+        for (const Case& from : {kWorked[0], kWorked[4]}) {
+            SCOPED_TRACE(std::to_string(from.w) + "x" + std::to_string(from.h) + " to " + std::to_string(c.w) + "x" +
+                         std::to_string(c.h) + " " + c.model);
+            world = std::make_unique<World>();
+            world->setAssets(std::make_shared<AssetStore>(std::string(TR_BINARY_DIR) + "/assets"));
+            world->useVirtualClock(1.0 / 60);
+            boot(from.w, from.h, c.model);
+            world->resizeScreen(c.w, c.h);
+            world->frame();
+            EXPECT_EQ(svc.device.screenWidth, c.w);
+            EXPECT_EQ(svc.device.screenHeight, c.h);
+            expectWorked(c, cam, root);
+            world->resizeScreen(from.w, from.h);
+            world->frame();
+            // The lift follows the model, which a resize keeps.
+            Case back = from;
+            back.model = c.model;
+            const bool iPad = std::string(c.model).find("iPad") != std::string::npos;
+            back.moved = from.moved || iPad;
+            back.movedY = from.margin / 100.0f - from.scrnHeight + 1;
+            expectWorked(back, cam, root);
+        }
     }
 }
 

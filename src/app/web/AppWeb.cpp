@@ -127,6 +127,11 @@ __attribute__((export_name("tr_web_press"))) void tr_web_press(float x, float y)
 __attribute__((export_name("tr_web_release"))) void tr_web_release(float x, float y) {
     if (auto& app = tr::theApp()) app->world().queueRelease(x, y);
 }
+// The page's visible size changed (a resize, a turn, split screen): the game's screen in
+// device pixels. The layout is made again at the next frame; the game goes on.
+__attribute__((export_name("tr_web_screen"))) void tr_web_screen(int width, int height) {
+    if (auto& app = tr::theApp()) app->resizeScreen(width, height);
+}
 __attribute__((export_name("tr_web_back"))) void tr_web_back() {
     if (auto& app = tr::theApp()) app->back();
 }

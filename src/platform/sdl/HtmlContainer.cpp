@@ -87,6 +87,14 @@ bool HtmlContainer::read(const std::string& html, const std::string& address) {
     return doc_ != nullptr;
 }
 
+bool HtmlContainer::reread() {
+    // The old page's fonts go with it, so a screen turned often does not pile them up.
+    doc_.reset();
+    items_.clear();
+    fonts_.clear();
+    return read(std::string(html_), std::string(address_));
+}
+
 void HtmlContainer::clear() {
     doc_.reset();
     items_.clear();

@@ -52,6 +52,8 @@ public:
 
     // Reads the page fetched from `address`; false when litehtml cannot.
     bool read(const std::string& html, const std::string& address);
+    // Reads the same page again (its fonts are made at the density it was read at).
+    bool reread();
     void clear();
     bool hasPage() const { return doc_ != nullptr; }
     // Lays the page out again at the viewport's width; the items are drawn anew.

@@ -48,9 +48,24 @@ public:
         record("frame " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
                std::to_string(h));
         const bool widthChanged = w != frame_.w;
+        const float before = page_.density();
         frame_ = {x, y, w, h};
         page_.setViewport(w, h);
-        if (page_.hasPage() && widthChanged) layout();
+        if (widthChanged) {
+            if (page_.hasPage() && page_.density() != before) {
+                // The page's fonts are made at its density: a new screen size reads it
+                // again, at the same place in the text.
+                const int at = static_cast<int>(std::lround(scroll_.offset() * page_.density() / before));
+                if (!page_.reread()) return fail("the page cannot be read");
+                page_.layout();
+                scroll_.scrollTo(at, maxScroll());
+                rebuildObjects();
+            } else if (page_.hasPage()) {
+                layout();
+            } else {
+                rebuildObjects();  // the loading or failure message, at the new size
+            }
+        }
         place();
     }
 

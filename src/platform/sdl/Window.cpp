@@ -553,8 +553,15 @@ void AppWindow::waitEvents(double seconds) {
     SDL_WaitEventTimeout(nullptr, ms);
 }
 
+void AppWindow::followScreen(const World& world) {
+    if (world.screenWidth() == screenW_ && world.screenHeight() == screenH_) return;
+    screenW_ = world.screenWidth(), screenH_ = world.screenHeight();
+    layoutView(true);
+}
+
 bool AppWindow::drawIfNeeded(World& world) {
     if (!drawer_) return false;
+    followScreen(world);
     if (frame_) {
         SDL_SetRenderTarget(renderer_.get(), frame_.get());
         const bool drew = drawFrame(world);
@@ -638,6 +645,7 @@ double AppWindow::framePace(double step) const { return software_ && lastDrawFul
 
 bool AppWindow::readFrame(World& world, FramePixels& out) {
     if (!drawer_) return false;
+    followScreen(world);
     if (!frame_) {
         // Without a frame texture the back buffer is gone after presenting: draw once more.
         const SDL_Rect view{viewX_, viewY_, frameW_, frameH_};

@@ -101,6 +101,8 @@ private:
     // Fits the device screen into the window's output pixels: the frame's size and place,
     // a new frame texture when its size changed (or `remake`: the old one is lost).
     void layoutView(bool remake);
+    // The device's screen changed size (the script's screen): the frame is laid out for it.
+    void followScreen(const World& world);
     // A window position (SDL's window coordinates) in device pixels.
     void toDevice(int x, int y, float& dx, float& dy) const;
     // Everything SDL gave this window, dependents first; also what a failed open() leaves.
