@@ -17,6 +17,16 @@ struct EmbeddedOptions {
     int port = 0;
 };
 
+class HalvernStore;
+
+// What the server serves from: its file, a new file in place of a damaged one (kept beside
+// it as NAME.corrupt-<time>), or, when the folder cannot be written, a database in memory.
+struct DatabaseState {
+    enum Kind { File, Reseeded, Memory } kind = File;
+    // What happened and why, for the log; "" for File.
+    std::string note;
+};
+
 class EmbeddedServer {
 public:
     EmbeddedServer();
@@ -24,10 +34,13 @@ public:
     EmbeddedServer(const EmbeddedServer&) = delete;
     EmbeddedServer& operator=(const EmbeddedServer&) = delete;
 
-    // Opens the SQLite database at dbPath (created and seeded when new) and
-    // serves it on 127.0.0.1. On failure returns false and, when error is not
-    // null, says why. Starting a running server fails.
+    // Opens the SQLite database at dbPath (created and seeded when new) and serves it on
+    // 127.0.0.1. A database that cannot be used does not stop it (database() says what it
+    // serves instead). On failure (no port, no web root, no log) returns false and, when
+    // error is not null, says why. Starting a running server fails.
     bool start(const std::string& dbPath, std::string* error, const EmbeddedOptions& options = {});
+    // What the last start serves from.
+    const DatabaseState& database() const { return database_; }
     // The bound port while running; 0 otherwise.
     int port() const;
     bool running() const { return port() != 0; }
@@ -35,8 +48,10 @@ public:
     void stop();
 
 private:
+    std::unique_ptr<HalvernStore> openStore(const std::string& dbPath);
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    DatabaseState database_;
 };
 
 }  // namespace halvern

@@ -5,18 +5,21 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "app/AppImpl.h"
 #include "app/Settings.h"
 
+#include "common/Helpers.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
 #include "platform/Focus.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Notice.h"
 #include "platform/Paths.h"
 #include "platform/PointerRegion.h"
 #include "platform/Prefs.h"
@@ -28,6 +31,7 @@
 #include "platform/Text.h"
 #include "platform/Ui.h"
 #include "platform/World.h"
+#include "progress/SaveNotice.h"
 
 namespace tr {
 
@@ -142,6 +146,13 @@ int App::boot() {
         defaultScreenSize(dev.screenWidth, dev.screenHeight);
     }
     if (!setUpServices()) return 1;
+    // A folder that takes no file keeps nothing the player does: say so at once, rather
+    // than after a whole game (the built-in service serves from memory then).
+    SaveFailure unsaved = SaveFailure::None;
+    if (int e = folderWriteError(dev.dataDir); e != 0) {
+        unsaved = failureOf(e);
+        logLine("the data folder " + dev.dataDir + " takes no file (" + std::strerror(e) + "): progress will not be saved");
+    }
     // No service address configured: the program's own service, started while the
     // assets and the window are set up.
     if (d_->services.config.serviceUrl.empty()) d_->builtInService = startBuiltInService(dev.dataDir);
@@ -182,6 +193,8 @@ int App::boot() {
 #else
     w.instantiate(kBootScene);  // a broken template stops the program with its reason logged
 #endif
+    if (unsaved != SaveFailure::None)
+        showNotice(w, progressNotSavedText(japanese(), unsaved), 8.0);
     return 0;
 }
 

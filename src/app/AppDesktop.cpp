@@ -60,6 +60,10 @@ public:
                 logLine("built-in service failed: " + err);
                 return std::string();
             }
+            // A database it could not use is no reason to stop the game: the line says
+            // what it serves from instead, and why.
+            if (const auto& db = server_.database(); db.kind != halvern::DatabaseState::File)
+                logLine("built-in service: " + db.note);
             return "http://127.0.0.1:" + std::to_string(server_.port());
         });
     }

@@ -287,6 +287,23 @@ std::vector<std::string> removeStaleTemporaries(const std::string& path) {
     return cleared;
 }
 
+int folderWriteError(const std::string& dir) {
+    if (const auto& fault = writeFault(); fault)
+        if (int e = fault(joinPath(dir, ".write-probe")); e != 0) return e;
+    // Named as a temporary file of ".write-probe", so one a kill left is cleared here.
+    const std::string probe = joinPath(dir, ".write-probe");
+    removeStaleTemporaries(probe);
+    std::string name;
+    int fd = createUnique(probe + ".tmp-", name);
+    if (fd < 0) return errno ? errno : EIO;
+    // A full disk often still takes an empty file: the probe needs blocks too.
+    static const std::string kBlock(4096, '\0');
+    int e = writeAll(fd, kBlock) ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && e == 0) e = errno;
+    ::unlink(name.c_str());
+    return e;
+}
+
 void setWriteFaultForTests(std::function<int(const std::string& path)> fault) { writeFault() = std::move(fault); }
 
 }  // namespace tr

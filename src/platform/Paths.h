@@ -57,8 +57,14 @@ std::optional<std::string> resolveLinks(const std::string& path);
 // as another writer's temporary file would go too. Returns what was cleared, for the log.
 std::vector<std::string> removeStaleTemporaries(const std::string& path);
 
-// Tests make writes fail: while set, writeFileAtomic asks it about each target path and
-// fails with the errno it returns (0 = write normally).
+// Whether the folder takes a new file now: 0 when a few KB could be written there (the file,
+// .write-probe.tmp-XXXXXX, is removed again), else the errno that stopped it (EROFS, EACCES,
+// ENOSPC, ...). Call it only while owning the folder. The write faults of tests apply (to
+// dir + "/.write-probe").
+int folderWriteError(const std::string& dir);
+
+// Tests make writes fail: while set, writeFileAtomic (and folderWriteError) asks it about
+// each target path and fails with the errno it returns (0 = write normally).
 void setWriteFaultForTests(std::function<int(const std::string& path)> fault);
 
 }  // namespace tr

@@ -10,6 +10,7 @@
 #include "platform/Reflect.h"
 #include "platform/Render.h"
 #include "platform/Services.h"
+#include "progress/SaveNotice.h"
 #include "screens/Functions.h"
 #include "screens/UiMng.h"
 
@@ -42,7 +43,8 @@ void ResultMng::Awake() {
     if (prefs().getInt("setSaveMode") == 0 || player > opponent)
         // A log line alone is lost on a player: say it on the screen as well, longer than
         // a share notice, as it is two lines to read.
-        if (!SaveProgress(GmMng::stgNo)) showNotice(world(), SaveNoticeText(japanese()), 6.0);
+        if (!SaveProgress(GmMng::stgNo))
+            showNotice(world(), resultNotSavedText(japanese(), prefs().lastFailure()), 6.0);
 
     if (prefs().getInt("setBgmFlag") == 0)
         if (auto* own = getComponent<AudioSource>()) own->play();
@@ -62,11 +64,6 @@ std::string ResultMng::RecordText(const std::vector<int>& flags) {
     for (int f : flags) text += std::to_string(f) + ",";
     if (!text.empty()) text.pop_back();
     return text;
-}
-
-std::string ResultMng::SaveNoticeText(bool japanese) {
-    return japanese ? "この結果を保存できませんでした。\n空き容量をご確認ください。"
-                    : "This result could not be saved.\nPlease check the free disk space.";
 }
 
 bool ResultMng::SaveProgress(int stage) {

@@ -35,9 +35,6 @@ public:
     // says so; the store keeps the change and tries again at the end of each frame).
     static bool SaveProgress(int stage);
 
-    // What the player reads when the result could not be written, in the device's language.
-    static std::string SaveNoticeText(bool japanese);
-
 private:
     void ShowCount(int count, ObjRef& group, Vec3& startPos, const Places& digits);
 };

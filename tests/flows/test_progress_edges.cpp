@@ -12,12 +12,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
 
 #include "common/DataMng.h"
+#include "app/App.h"
 #include "game/GmMng.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
@@ -26,6 +28,7 @@
 #include "support/HealthyService.h"
 #include "support/LongRuns.h"
 #include "support/PlayGame.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -52,16 +55,23 @@ std::string stored(const std::string& dataDir, const std::string& key) {
 }
 
 TEST(ProgressEdges, AFailedWriteIsShownToThePlayerAndTheLineSaysSo) {
-    struct Case { const char* language; const char* notice; };
+    // The notice names the cause the write met, as far as the player can act on it.
+    struct Case { const char* language; int error; const char* notice; };
     const Case cases[] = {
-        {"ja", "この結果を保存できませんでした。\n空き容量をご確認ください。"},
-        {"en", "This result could not be saved.\nPlease check the free disk space."},
+        {"ja", ENOSPC, "この結果を保存できませんでした。\n空き容量をご確認ください。"},
+        {"en", ENOSPC, "This result could not be saved.\nPlease check the free disk space."},
+        {"en", EDQUOT, "This result could not be saved.\nPlease check the free disk space."},
+        {"ja", EROFS, "この結果を保存できませんでした。\n保存先のフォルダに書き込めません。"},
+        {"en", EACCES, "This result could not be saved.\nThe data folder cannot be written to."},
+        {"ja", EIO, "この結果を保存できませんでした。\n保存を続けて試みます。"},
+        {"en", EIO, "This result could not be saved.\nThe game keeps trying to save it."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
+        SCOPED_TRACE(std::string(c.language) + " " + std::strerror(c.error));
         AppHarness h({"--language", c.language});
         h.frame();
-        setWriteFaultForTests([](const std::string& path) { return path.ends_with("/prefs.json") ? ENOSPC : 0; });
+        const int error = c.error;
+        setWriteFaultForTests([error](const std::string& path) { return path.ends_with("/prefs.json") ? error : 0; });
         endGameWith(3, {0, 1, 2, 9});
         h.world().instantiate("scenes/ResultScene");
         setWriteFaultForTests(nullptr);
@@ -91,6 +101,52 @@ TEST(ProgressEdges, AFailedWriteIsShownToThePlayerAndTheLineSaysSo) {
     h.world().instantiate("scenes/ResultScene");
     EXPECT_FALSE(h.find("ScreenNotice"));
     EXPECT_TRUE(h.log().contains("no: 5 cnt: 1  " + h.prefs().getString("recOpenPoint5")));
+}
+
+// A folder that takes no file (read-only, or a full disk) used to end at the no-network
+// alert, as the built-in service could not open its database: now the game plays, with that
+// database in memory, and the player is told at once that progress is not kept.
+TEST(ProgressEdges, AFolderThatTakesNoFileIsSaidAtTheStartAndTheGamePlays) {
+    struct Case { DiskState state; const char* notice; };
+    const Case cases[] = {
+        {DiskState::ReadOnly, "Progress cannot be saved.\nThe data folder cannot be written to."},
+        {DiskState::Full, "Progress cannot be saved.\nPlease check the free disk space."},
+    };
+    for (const auto& c : cases) {
+        TempFolder t;
+        const std::string data = t.path + "/data";
+        fs::create_directories(data);
+        int rc = onSmallDisk(data, c.state, [&] {
+            // No service address: the built-in service, as a player's copy runs.
+            const std::vector<std::string> args = {"--headless", "--language", "en", "--data-dir", data,
+                                                   "--cache-dir", t.path + "/cache", "--assets",
+                                                   TR_BINARY_DIR "/assets", "--config", TR_BINARY_DIR "/config/app.json"};
+            AppOptions opts;
+            std::string err;
+            if (!parseCommandLine(args, opts, err)) return 10;
+            LogCapture log;
+            App app(opts, TR_BINARY_DIR);
+            if (app.boot() != 0) return 11;
+            Object* text = app.world().findLatest("ScreenNotice/NoticeBand/NoticeText");
+            if (!text || text->getComponent<Text>()->text != c.notice) return 12;
+            auto shown = [&](const char* name) {
+                Object* o = app.world().findLatest(name);
+                return o && o->activeInHierarchy();
+            };
+            for (int i = 0; i < 1200 && !shown("StartButton") && !shown("AlertNetwork"); ++i) app.frame();
+            if (!shown("StartButton")) return 13;
+            if (shown("AlertNetwork")) return 14;
+            auto logged = [&](const char* part) {
+                return std::any_of(log.lines.begin(), log.lines.end(),
+                                   [&](const std::string& l) { return l.find(part) != std::string::npos; });
+            };
+            if (!logged("a database in memory serves this time")) return 15;
+            if (!logged("progress will not be saved")) return 16;
+            return 0;
+        });
+        if (rc == kNoSmallDisk) GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ(rc, 0) << c.notice;
+    }
 }
 
 // Runs `child` in a forked process with its own temporary folder for the harness's

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <SDL_mixer.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -21,6 +22,8 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlScreenshot.h"
 #include "support/AppHarness.h"
+#include "support/SmallDisk.h"
+#include "support/TempDir.h"
 
 namespace tr {
 
@@ -539,10 +542,18 @@ TEST(Screenshots, WrittenAsideAndRenamedAlsoInTheBackground) {
 
     FramePixels broken;  // no pixels: nothing to write
     EXPECT_FALSE(SdlScreenshooter::writePng(broken, file));
-    std::filesystem::create_directories(file + ".part");  // the temporary name is taken
-    EXPECT_FALSE(SdlScreenshooter::writePng(px, file));
-    std::filesystem::remove(file + ".part");
+    {
+        // A write that fails (the disk full) is said, and keeps the old picture whole.
+        setWriteFaultForTests([&](const std::string& p) { return p == file ? ENOSPC : 0; });
+        LogCapture log;
+        EXPECT_FALSE(SdlScreenshooter::writePng(px, file));
+        setWriteFaultForTests(nullptr);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind("screenshot: cannot write " + file + ": cannot write ", 0), 0u) << log.lines[0];
+    }
     EXPECT_EQ(std::filesystem::file_size(file), before) << "the old picture stays whole";
+    for (auto& e : std::filesystem::directory_iterator(h.dataDir()))
+        EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << "nothing half-written stays: " << e.path();
 
     shots.setWriteInBackground(true);
     ASSERT_TRUE(shots.capture("screenshotR.png"));
@@ -552,8 +563,35 @@ TEST(Screenshots, WrittenAsideAndRenamedAlsoInTheBackground) {
     ASSERT_TRUE(readPngSize(file, w, hh));
     EXPECT_EQ(w, 360);
     EXPECT_EQ(hh, 640);
-    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
     EXPECT_EQ(shots.written.back(), file);
+}
+
+// On a real full disk the image library said it had written the picture, and an empty file
+// replaced the good one; a share then attached nothing.
+TEST(Screenshots, AFullDiskKeepsTheOldPictureAndSaysSo) {
+    test::TempDir dir("tr-full-shot-");
+    const std::string file = dir.str() + "/screenshotR.png";
+    FramePixels old, fresh;
+    old.width = old.height = 8;
+    old.argb.assign(64, 0xFF336699u);
+    fresh.width = fresh.height = 256;
+    for (std::uint32_t i = 0; i < 256 * 256; ++i) fresh.argb.push_back(0xFF000000u | (i * 2654435761u >> 8));
+    std::string before;
+    int rc = test::onSmallDisk(
+        dir.str(), test::DiskState::Full,
+        [&] {
+            if (!SdlScreenshooter::writePng(old, file)) ::_exit(20);
+        },
+        [&] {
+            auto oldBytes = readFile(file);
+            LogCapture log;
+            if (SdlScreenshooter::writePng(fresh, file)) return 21;
+            if (readFile(file) != oldBytes || !oldBytes || oldBytes->empty()) return 22;
+            if (log.lines.size() != 1 || log.lines[0].find("No space left on device") == std::string::npos) return 23;
+            return 0;
+        });
+    if (rc == test::kNoSmallDisk) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(Audio, WithoutADeviceEverythingIsSilentAndSaidOnce) {

@@ -66,7 +66,45 @@ bool SdlScreenshooter::grab(FramePixels& out) {
 
 namespace {
 
-// The PNG written aside and renamed; "" on success, else why not (nothing left behind).
+// A growing buffer as an SDL_RWops, so the PNG is made in memory and its size known before
+// it goes near the disk.
+struct MemoryOut {
+    std::string bytes;
+    size_t at = 0;
+};
+
+SDL_RWops* memoryWriter(MemoryOut& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(static_cast<MemoryOut*>(c->hidden.unknown.data1)->bytes.size()); };
+    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+        auto* m = static_cast<MemoryOut*>(c->hidden.unknown.data1);
+        Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(m->at) : static_cast<Sint64>(m->bytes.size());
+        if (base + offset < 0) return SDL_SetError("seek before the start");
+        m->at = static_cast<size_t>(base + offset);
+        return static_cast<Sint64>(m->at);
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t n) -> size_t {
+        auto* m = static_cast<MemoryOut*>(c->hidden.unknown.data1);
+        const size_t len = size * n;
+        if (m->bytes.size() < m->at + len) m->bytes.resize(m->at + len);
+        std::memcpy(m->bytes.data() + m->at, p, len);
+        m->at += len;
+        return n;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    return rw;
+}
+
+// The PNG made in memory, then written aside, checked and renamed; "" on success, else why
+// not (the old file untouched, nothing left behind). On a full disk the image library
+// reported success with an empty file, which then replaced a good picture.
 // A picture of another size than w x h (a window's frame at its own pixel size) is scaled
 // to it first. Logs nothing: it also runs on the writer thread.
 std::string writePngFile(const FramePixels& px, const std::string& path, int w = 0, int h = 0) {
@@ -80,13 +118,16 @@ std::string writePngFile(const FramePixels& px, const std::string& path, int w =
         if (!sized || SDL_SoftStretchLinear(surf.get(), nullptr, sized.get(), nullptr) != 0) return SDL_GetError();
         surf = std::move(sized);
     }
-    const std::string temp = path + ".part";
-    std::string why;
-    if (IMG_SavePNG(surf.get(), temp.c_str()) != 0) why = IMG_GetError();
+    MemoryOut png;
+    SDL_RWops* rw = memoryWriter(png);
+    if (!rw) return SDL_GetError();
+    if (IMG_SavePNG_RW(surf.get(), rw, 1) != 0) return IMG_GetError();
     surf.reset();
-    if (why.empty() && std::rename(temp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
-    if (!why.empty()) std::remove(temp.c_str());
-    return why;
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (png.bytes.size() < 8 + 25 || png.bytes.compare(0, 8, kSignature, 8) != 0) return "the encoder made no picture";
+    std::string why;
+    if (!writeFileAtomic(path, png.bytes, &why)) return why;
+    return "";
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // size where the window draws at another), else a frame drawn here by a software renderer
 // at the device's screen size. The file is encoded and written off the
 // main thread when asked to (the window), so the game never waits for it; either way it
-// is written to a temporary file beside it and renamed, so a reader never sees half a
-// picture.
+// is made in memory, written to a temporary file beside it, its size and flush checked,
+// and renamed only when whole, so a reader never sees half a picture and a full disk
+// never replaces a good one.
 #pragma once
 
 #include <functional>
@@ -45,8 +46,8 @@ public:
     // Waits until every capture asked for so far is on disk.
     void finishWrites();
     // Writes the pixels as a PNG to path (scaled to w x h when given and different): to a
-    // temporary file beside it, renamed over it when complete; on any failure nothing is
-    // left behind and the reason is logged.
+    // temporary file beside it, renamed over it when complete; on any failure the old file
+    // stays, nothing is left behind and the reason is logged.
     static bool writePng(const FramePixels& pixels, const std::string& path, int w = 0, int h = 0);
 
     // Every file written, in order (tests; the latest kRecordLimit).
