@@ -58,7 +58,8 @@ def wait_ok(url, seconds=10):
 
 class Server:
     def __init__(self, binary, folder, port, db, threads=4):
-        self.args = [binary, "serve", "--port", str(port), "--db", db, "--log", "/dev/null", "--threads", str(threads)]
+        # No --log: the lines go to stderr, which is dropped.
+        self.args = [binary, "serve", "--port", str(port), "--db", db, "--threads", str(threads)]
         self.port = port
         self.proc = None
         self.start()

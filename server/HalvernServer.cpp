@@ -238,6 +238,8 @@ RequestLog::RequestLog(const std::string& path, size_t maxBytes, int keep)
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<size_t>(st.st_size);
+    // Only a file is rotated: renaming /dev/null or a pipe would take it from everyone.
+    if (fd_ >= 0 && !S_ISREG(st.st_mode)) maxBytes_ = 0;
 }
 
 RequestLog::~RequestLog() {

@@ -3,7 +3,9 @@
 // and the addresses it listens on.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +128,29 @@ TEST(RequestLogFailure, AFullDiskIsSaidOnceOnStderr) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("cannot write the request log /dev/full: No space left on device"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+TEST(RequestLogFailure, WhatIsNoFileIsNeverRotated) {
+    TempDir dir;
+    const std::string pipe = (dir.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        RequestLog log(pipe, 10);
+        ASSERT_TRUE(log.ok());
+        char sink[256];
+        for (int i = 0; i < 5; ++i) {
+            log.write("a line longer than ten bytes");
+            while (::read(reader, sink, sizeof sink) > 0) {
+            }
+        }
+    }
+    ::close(reader);
+    struct stat st {};
+    ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(std::filesystem::exists(pipe + ".1"));
 }
 
 class DrainTest : public ServerTest {

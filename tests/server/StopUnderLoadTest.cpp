@@ -76,6 +76,7 @@ struct Tally {
 TEST(StopUnderLoad, SigtermWhileClientsConnectEndsCleanEveryTime) {
     TempDir dir;
     const std::string db = (dir.path() / "h.db").string();
+    const std::string log = (dir.path() / "requests.log").string();
     std::mt19937 random(7);
     Tally tally;
     const int n = rounds(20, 500);
@@ -89,7 +90,7 @@ TEST(StopUnderLoad, SigtermWhileClientsConnectEndsCleanEveryTime) {
             close(out[0]);
             close(out[1]);
             execl(HALVERN_SERVER_BIN, HALVERN_SERVER_BIN, "serve", "--port", "0", "--db", db.c_str(), "--log",
-                  "/dev/null", static_cast<char*>(nullptr));
+                  log.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
