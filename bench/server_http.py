@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """halvern-server's HTTP side beside nginx, on this machine.
 
-    bench/server_http.py build/halvern-server [--seconds 10] [--only p99 rolling rss]
+    bench/server_http.py build/halvern-server [--seconds 10] [--only p99 rolling rss] [--db postgresql://...]
 
   p99      wrk at 64 and 512 connections, kept alive, 4 threads each side: the game's
-           Property POST to halvern-server (SQLite, --threads 4) against nginx (4 workers)
-           serving a static file of the same size as that reply; two interleaved rounds,
-           the better of each; p50, p99 and requests/s, and p99 as a ratio to nginx
+           Property POST to halvern-server (SQLite, --threads 4), a GET it answers 405
+           without the database (its HTTP side alone), and nginx (4 workers) serving a
+           static file of the same size as the Property reply; two interleaved rounds,
+           the better of each; p50, p99 and requests/s, and p99 as a ratio to nginx;
+           --db serves a PostgreSQL database instead (for p99 only)
   rolling  two instances on one database behind server/deploy/nginx-site.conf, under wrk
            (32 connections) for the whole run, while each instance in turn is stopped
            (SIGTERM, or SIGKILL) and started again, waiting for its /readyz: requests,
@@ -141,9 +143,9 @@ def post_script(folder):
     return path
 
 
-def bench_p99(binary, folder, seconds):
+def bench_p99(binary, folder, seconds, db=None):
     port, front = free_port(), free_port()
-    server = Server(binary, folder, port, os.path.join(folder, "p99.db"))
+    server = Server(binary, folder, port, db or os.path.join(folder, "p99.db"))
     req = urllib.request.Request("http://127.0.0.1:%d%s" % (port, DATA), data=BODY.encode())
     size = len(urllib.request.urlopen(req).read())
     www = os.path.join(folder, "www")
@@ -154,19 +156,25 @@ def bench_p99(binary, folder, seconds):
                 " location / { root %s; } }" % (front, www), 4)
     wait_ok("http://127.0.0.1:%d/reply.json" % front)
     script = post_script(folder)
-    print("p99: wrk -t4 --latency, %d s a run, reply %d bytes; better of two interleaved rounds" % (seconds, size))
-    print("%-6s %-28s %-28s %s" % ("conns", "halvern-server p50/p99 req/s", "nginx static p50/p99 req/s", "p99 ratio"))
+    print("p99 (%s): wrk -t4 --latency, %d s a run, reply %d bytes; better of two interleaved rounds" % (
+        "PostgreSQL" if db else "SQLite", seconds, size))
+    # The HTTP side alone: a GET on the data path is answered 405 without the database.
+    runs = {
+        "Property": lambda c: wrk("http://127.0.0.1:%d%s" % (port, DATA), c, seconds, script),
+        "no database (405)": lambda c: wrk("http://127.0.0.1:%d%s" % (port, DATA), c, seconds),
+        "nginx": lambda c: wrk("http://127.0.0.1:%d/reply.json" % front, c, seconds),
+    }
+    print("%-6s %-18s %-28s %s" % ("conns", "request", "p50 / p99, req/s", "p99 / nginx's"))
     for conns in (64, 512):
-        best = {"h": None, "n": None}
+        best = {}
         for _ in range(2):
-            for side in ("h", "n"):
-                r = (wrk("http://127.0.0.1:%d%s" % (port, DATA), conns, seconds, script) if side == "h"
-                     else wrk("http://127.0.0.1:%d/reply.json" % front, conns, seconds))
-                if best[side] is None or r["p99"] < best[side]["p99"]:
-                    best[side] = r
-        h, n = best["h"], best["n"]
-        print("%-6d %7.2f / %7.2f ms %8.0f  %7.2f / %7.2f ms %8.0f  %.1fx" % (
-            conns, h["p50"], h["p99"], h["rate"], n["p50"], n["p99"], n["rate"], h["p99"] / n["p99"]))
+            for name, run in runs.items():
+                r = run(conns)
+                if name not in best or r["p99"] < best[name]["p99"]:
+                    best[name] = r
+        for name, r in best.items():
+            print("%-6d %-18s %7.2f / %7.2f ms %8.0f  %.1fx" % (
+                conns, name, r["p50"], r["p99"], r["rate"], r["p99"] / best["nginx"]["p99"]))
     ngx.stop()
     server.stop()
 
@@ -269,6 +277,7 @@ def main():
     ap.add_argument("binary")
     ap.add_argument("--seconds", type=int, default=10)
     ap.add_argument("--only", nargs="*", default=["p99", "rolling", "rss"])
+    ap.add_argument("--db", help="a postgresql:// address for the p99 runs")
     args = ap.parse_args()
     for tool in ("wrk", "nginx"):
         if not shutil.which(tool):
@@ -277,7 +286,7 @@ def main():
     os.chmod(folder, 0o755)
     try:
         if "p99" in args.only:
-            bench_p99(os.path.abspath(args.binary), folder, args.seconds)
+            bench_p99(os.path.abspath(args.binary), folder, args.seconds, args.db)
         if "rolling" in args.only:
             for sig in (signal.SIGTERM, signal.SIGKILL):
                 bench_rolling(os.path.abspath(args.binary), folder, max(20, args.seconds * 2), sig)
