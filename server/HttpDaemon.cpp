@@ -640,13 +640,14 @@ void HttpDaemon::readFresh(int fd) {
     if (!v.complete) return;
     const sockaddr_storage addr = f.addr;
     const socklen_t addrLen = f.addrLen;
+    const auto firstByte = f.firstByte;
     epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
     delete it->second;
     fresh_.erase(it);
     --freshCount_;
     {
         std::lock_guard lock(trackMutex_);
-        handedOver_[fd] = f.firstByte;
+        handedOver_[fd] = firstByte;
     }
     // The library closes the socket itself when it cannot take it.
     if (MHD_add_connection(daemon_, fd, reinterpret_cast<const sockaddr*>(&addr), addrLen) != MHD_YES) {

@@ -149,7 +149,9 @@ TEST(RequestHead, IncompleteIsNotWrongUntilItIs) {
     for (const auto& c : cases) {
         HeadVerdict v = checkRequestHead(c.bytes, 64);
         EXPECT_EQ(v.status, c.status) << c.bytes << " " << v.why;
-        if (!c.status) EXPECT_EQ(v.complete, c.complete) << c.bytes;
+        if (!c.status) {
+            EXPECT_EQ(v.complete, c.complete) << c.bytes;
+        }
     }
     HeadVerdict v = checkRequestHead("GET /x HTTP/1.1\r\nHost: x\r\n\r\nBODY", 64);
     EXPECT_EQ(v.headBytes, 28u);

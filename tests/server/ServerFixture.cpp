@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 namespace halvern::test {
 
@@ -96,6 +99,47 @@ TestClient::Result ServerTest::postRaw(const std::string& body, const std::strin
 }
 
 TestClient::Result ServerTest::get(const std::string& path) { return client_->Get(path.c_str()); }
+
+Served::~Served() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (out) fclose(out);
+}
+
+int Served::terminate() {
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = waitpid(pid, &status, 0);
+    pid = -1;
+    return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void serve(Served& s, const std::vector<std::string>& args, bool captureStderr) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    s.pid = fork();
+    ASSERT_GE(s.pid, 0);
+    if (s.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        if (captureStderr) dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<const char*> argv = {HALVERN_SERVER_BIN, "serve"};
+        for (const auto& a : args) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        execv(HALVERN_SERVER_BIN, const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    close(out[1]);
+    s.out = fdopen(out[0], "r");
+    char line[512] = {};
+    if (!fgets(line, sizeof line, s.out)) return;
+    s.firstLine = line;
+    std::cmatch m;
+    if (std::regex_match(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+)\n)"))) s.port = std::stoi(m[1]);
+}
 
 int ServerTest::connectRaw() const {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

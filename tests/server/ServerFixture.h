@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,6 +60,21 @@ struct AdminResult {
     std::string out;
     std::string err;
 };
+
+// A started `halvern-server serve` with its port read from the first line of its
+// output; killed when it goes out of scope.
+struct Served {
+    pid_t pid = -1;
+    int port = -1;
+    FILE* out = nullptr;
+    std::string firstLine;
+    ~Served();
+    // Exit status after SIGTERM, or -1.
+    int terminate();
+};
+
+// Starts `halvern-server serve args...`; port stays -1 when it did not say where it listens.
+void serve(Served& s, const std::vector<std::string>& args, bool captureStderr = false);
 
 class ServerTest : public ::testing::Test {
 protected:

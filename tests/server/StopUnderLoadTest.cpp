@@ -13,10 +13,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <regex>
 
 #include "ServerFixture.h"
 #include "server/Embedded.h"
@@ -81,26 +79,11 @@ TEST(StopUnderLoad, SigtermWhileClientsConnectEndsCleanEveryTime) {
     Tally tally;
     const int n = rounds(20, 500);
     for (int round = 0; round < n; ++round) {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl(HALVERN_SERVER_BIN, HALVERN_SERVER_BIN, "serve", "--port", "0", "--db", db.c_str(), "--log",
-                  log.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* f = fdopen(out[0], "r");
-        char line[256] = {};
-        ASSERT_NE(fgets(line, sizeof line, f), nullptr);
-        fclose(f);
-        std::cmatch m;
-        ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+)\n)"))) << line;
-        const int port = std::stoi(m[1]);
+        Served server;
+        serve(server, {"--port", "0", "--db", db, "--log", log});
+        ASSERT_GT(server.port, 0) << server.firstLine;
+        const int port = server.port;
+        const pid_t pid = server.pid;
 
         std::atomic<bool> done{false};
         std::vector<std::thread> clients;
@@ -111,9 +94,11 @@ TEST(StopUnderLoad, SigtermWhileClientsConnectEndsCleanEveryTime) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10 + random() % 60));
         kill(pid, SIGTERM);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const pid_t waited = waitpid(pid, &status, 0);
+        server.pid = -1;
         done = true;
         for (auto& t : clients) t.join();
+        ASSERT_EQ(waited, pid);
         ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": ended by signal " << WTERMSIG(status);
         ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round;
     }
