@@ -790,5 +790,36 @@ TEST(Audio, OnTheDummyDevicePlaysAndStops) {
     else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 }
 
+// Held back for the window's first frame: nothing opens until start(), then the music
+// asked for meanwhile plays.
+TEST(Audio, OpenedLaterStartsTheMusicAskedForMeanwhile) {
+    const std::string song = TR_BINARY_DIR "/assets/sound/bgm.ogg";
+    if (!std::filesystem::exists(song)) GTEST_SKIP() << "no built music";
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        auto deviceOpen = [] {
+            int freq = 0, channels = 0;
+            Uint16 format = 0;
+            return Mix_QuerySpec(&freq, &format, &channels) != 0;
+        };
+        SdlAudio audio(true);
+        AudioClip music;
+        music.name = "music", music.file = song;
+        const int m = audio.play(music, 1, true);
+        EXPECT_TRUE(audio.playing(m));
+        EXPECT_FALSE(deviceOpen()) << "nothing opened before start()";
+        audio.start();
+        EXPECT_TRUE(deviceOpen());
+        EXPECT_TRUE(Mix_PlayingMusic() && !Mix_PausedMusic());
+        EXPECT_TRUE(audio.playing(m));
+        audio.stop(m);
+        EXPECT_FALSE(audio.playing(m));
+    }
+    if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace tr

@@ -445,10 +445,10 @@ TEST(AppDrawing, HeadlessShotShowsTheSceneAtTheDeviceSize) {
 // SDL's own blend of a picture with alpha or colour modulation against blendOver: every
 // source colour and destination byte, source alphas from clear to opaque, alphas at both
 // ends and in the middle, tints with and without a fade, and destinations whose alpha is
-// below 255 (what blending leaves at edges). Rows of 259 pixels: the last three take the
-// one-pixel path.
+// below 255 (what blending leaves at edges). Rows of 263 pixels: after the wide paths the
+// last seven take the four-pixel and the one-pixel paths.
 TEST(BlendOver, GivesTheBytesSdlBlendsAModulatedPictureTo) {
-    constexpr int W = 259, H = 256;
+    constexpr int W = 263, H = 256;
     struct Case {
         Uint8 a, r, g, b;
         bool opaque;
@@ -466,7 +466,7 @@ TEST(BlendOver, GivesTheBytesSdlBlendsAModulatedPictureTo) {
         ASSERT_TRUE(src && bySdl && byHand);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
-                const Uint32 v = x % 256;
+                const Uint32 v = (x + 7 * y * (x / 256)) % 256;
                 const Uint32 sa = c.opaque ? 255 : (v * 3 + y) & 255;
                 const Uint32 s = sa << 24 | v << 16 | Uint32(y) << 8 | (v ^ y);
                 const Uint32 d = Uint32(255 - (v + y) % 4) << 24 | Uint32(y) << 16 | v << 8 | ((v * 7 + y) & 255);

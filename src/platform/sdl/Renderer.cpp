@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TR_BLEND_AVX2 1
+#endif
 
 #include "platform/Assets.h"
 #include "platform/DrawList.h"
@@ -642,6 +646,46 @@ inline __m128i div255(__m128i x) {
 #endif
 }  // namespace
 
+#if defined(TR_BLEND_AVX2)
+namespace {
+__attribute__((target("avx2"))) inline __m256i div255x16(__m256i x) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// blendOver's sums for four pixels in 16-bit lanes (B, G, R, A each).
+__attribute__((target("avx2"))) inline __m256i blend4(__m256i sx, __m256i dx, __m256i av, __m256i modv, bool tinted) {
+    const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    const __m256i alphaFull = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
+    __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sx, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    sa = div255x16(_mm256_mullo_epi16(sa, av));
+    sx = _mm256_or_si256(_mm256_andnot_si256(alphaLanes, sx), alphaFull);
+    if (tinted) sx = div255x16(_mm256_mullo_epi16(sx, modv));
+    return _mm256_add_epi16(div255x16(_mm256_mullo_epi16(sx, sa)),
+                            div255x16(_mm256_mullo_epi16(dx, _mm256_sub_epi16(_mm256_set1_epi16(255), sa))));
+}
+
+// blendOver's sums, eight pixels at a time; returns the pixels of the row it did.
+__attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* s, std::uint32_t* d, int w, std::uint32_t ma,
+                                                 bool tinted, std::uint8_t modR, std::uint8_t modG, std::uint8_t modB) {
+    const __m256i zero = _mm256_setzero_si256(), av = _mm256_set1_epi16(static_cast<short>(ma));
+    const __m256i modv = _mm256_setr_epi16(modB, modG, modR, 255, modB, modG, modR, 255, modB, modG, modR, 255, modB,
+                                           modG, modR, 255);
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        // Unpacking works within each 128-bit half; packing puts the halves back in order.
+        const __m256i lo = blend4(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), av, modv, tinted);
+        const __m256i hi = blend4(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), av, modv, tinted);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+}  // namespace
+#endif
+
 void blendOver(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch, int w, int h,
                std::uint8_t alpha, std::uint8_t modR, std::uint8_t modG, std::uint8_t modB) {
     // SDL's sums, term for term: the tint, the picture's alpha times `alpha`, the tinted
@@ -666,6 +710,9 @@ void blendOver(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int d
         const auto* s = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(src) + y * srcPitch);
         auto* d = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(dst) + y * dstPitch);
         int x = 0;
+#if defined(TR_BLEND_AVX2)
+        if (haveAvx2) x = blendRowAvx2(s, d, w, ma, tinted, modR, modG, modB);
+#endif
 #if defined(__SSE2__)
         for (; x + 4 <= w; x += 4) {
             const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));

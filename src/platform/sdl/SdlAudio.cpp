@@ -14,6 +14,7 @@ namespace tr {
 
 namespace {
 constexpr int kChannels = 32;
+constexpr int kRate = 22050;
 int mixVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 std::string fmt(float v) {
     char b[32];
@@ -63,8 +64,11 @@ void SdlAudio::start() {
 }
 
 bool SdlAudio::openMixer() {
-    // Always the same format, so decoded chunks stay valid across a close and reopen.
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return false;
+    // Always the same format, so decoded chunks stay valid across a close and reopen: the
+    // one the game's sounds and music are made in (22050 Hz mono), so nothing is resampled
+    // or mixed twice over. 1024 samples are 46 ms, as soon as a tap's sound needs to be
+    // heard; the device's thread wakes once a buffer.
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 1, 1024) != 0) return false;
     Mix_AllocateChannels(kChannels);
     channelVoice_.assign(kChannels, -1);
     return true;
