@@ -442,6 +442,41 @@ TEST(AppDrawing, HeadlessShotShowsTheSceneAtTheDeviceSize) {
     EXPECT_TRUE(near(pic.at(10, 10), {0, 0, 0}));
 }
 
+// A fading picture over the whole screen is blended over what lies under it, kept from
+// the frame before while that stays the same: frames where only the fade moves and frames
+// where something under it moves too show what SDL's blend of the whole frame shows.
+TEST_F(Drawing, AFadeOverTheWholeScreenShowsWhatLiesUnderItAsItIsNow) {
+    load({kCamera, sprite("Mover", {0, 0, 0}, {1, 0, 0, 1}), sprite("Cover", {0, 0, -1}, {1, 1, 1, 0.5f}, 1, {12, 12, 1})});
+    constexpr int W = 1080, H = 1920;
+    sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888));
+    sdl::RendererPtr sdl(SDL_CreateSoftwareRenderer(surface.get()));
+    sdl::TexturePtr own(SDL_CreateTexture(sdl.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H));
+    sdl::TexturePtr theirs(SDL_CreateTexture(sdl.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H));
+    ASSERT_TRUE(own && theirs);
+    auto byHand = std::make_unique<WorldRenderer>(sdl.get());
+    auto bySdl = std::make_unique<WorldRenderer>(sdl.get());
+    bySdl->setOwnBlend(false);
+    Object* mover = world.find("Mover");
+    auto* cover = world.find("Cover")->getComponent<SpriteRenderer>();
+    ASSERT_TRUE(mover && cover);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        if (i % 2 == 0) mover->transform.localPosition.x = 0.3f * i;  // moves under the fade every other frame
+        cover->color.a = 0.2f + 0.1f * i;
+        FramePixels a, b;
+        SDL_SetRenderTarget(sdl.get(), own.get());
+        byHand->drawFull(world);
+        EXPECT_GT(byHand->lastStats().ownBlends, 0);
+        ASSERT_TRUE(readFrame(sdl.get(), W, H, a));
+        SDL_SetRenderTarget(sdl.get(), theirs.get());
+        bySdl->drawFull(world);
+        ASSERT_TRUE(readFrame(sdl.get(), W, H, b));
+        EXPECT_TRUE(a.argb == b.argb);
+    }
+    byHand.reset();
+    bySdl.reset();
+}
+
 // SDL's own blend of a picture with alpha or colour modulation against blendOver: every
 // source colour and destination byte, source alphas from clear to opaque, alphas at both
 // ends and in the middle, tints with and without a fade, and destinations whose alpha is

@@ -207,6 +207,8 @@ void WorldRenderer::releaseTextures() {
     texts_.clear();
     fadeScratch_.reset();
     fadeScratchW_ = fadeScratchH_ = 0;
+    std::vector<std::uint32_t>().swap(under_);
+    underKey_ = 0;
 }
 
 WorldRenderer::SpriteTex WorldRenderer::spriteTexture(const Sprite& s, int w, int h) {
@@ -296,6 +298,9 @@ size_t WorldRenderer::cachedSpriteTextures() const {
 }
 
 void WorldRenderer::releaseHidden() {
+    // What lay under a fade is drawn again at the next one.
+    std::vector<std::uint32_t>().swap(under_);
+    underKey_ = 0;
     // Small pictures cost little to keep and would be made again at every turn (a turn
     // sign, the score's digits).
     const long long minArea = std::max<long long>(1, screenArea_ / kReleaseShare);
@@ -524,17 +529,36 @@ void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
     stats_.visible = static_cast<int>(placed_.size());
     // Under an opaque cover there is nothing to clear.
     const bool clear = !covered;
+    // A fading picture over the whole screen (the title over the start menu): what lies
+    // under it is drawn once and kept while it stays the same, and each frame of the fade
+    // only blends the picture over the kept pixels.
+    const int fade = stats_.full ? fadingCover(sw, sh) : -1;
+    std::uint64_t underKey = 0;
+    bool underKept = false;
+    if (fade >= 0) {
+        Hasher k;
+        k.add(now.backdrop), k.add(sw), k.add(sh), k.add(clear);
+        k.add(fade > 0 ? now.items[fade - 1].signature : 0);
+        underKey = k.h;
+        underKept = underKey_ == underKey && under_.size() == static_cast<size_t>(sw) * sh;
+    }
     for (const PixelRect& rect : rects) {
         SDL_Rect clip{rect.x, rect.y, rect.w, rect.h};
         SDL_RenderSetClipRect(r_, stats_.full ? nullptr : &clip);
-        if (clear) {
+        if (clear && !underKept) {
             SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(r_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
             SDL_RenderFillRect(r_, &clip);
         }
-        for (const Placed& p : placed_) {
+        for (size_t i = underKept ? fade : 0; i < placed_.size(); ++i) {
+            const Placed& p = placed_[i];
             if (!stats_.full && !p.item.bounds.intersects(rect)) continue;
-            execute(p, rect);
+            if (static_cast<int>(i) == fade) {
+                if (!underKept) keepUnder(sw, sh, underKey);
+                blendOverKept(p, sw, sh);
+            } else {
+                execute(p, rect);
+            }
             ++stats_.drawn;
         }
         stats_.area += rect.area();
@@ -588,6 +612,65 @@ sdl::TexturePtr WorldRenderer::makeTexture(SDL_Surface* surf) {
     return t;
 }
 
+int WorldRenderer::fadingCover(int sw, int sh) const {
+    if (!software_ || !ownBlend_) return -1;
+    for (int i = static_cast<int>(placed_.size()) - 1; i >= 0; --i) {
+        const Placed& p = placed_[i];
+        const Uint8 a = channel(p.cmd->color.a);
+        if (p.cmd->kind != DrawCommand::Picture || !p.opaque || a == 255 || !p.item.clipsExactly) continue;
+        const PixelRect b = boundsOf(p.dst);
+        if (b.x <= 0 && b.y <= 0 && b.x + b.w >= sw && b.y + b.h >= sh) return i;
+    }
+    return -1;
+}
+
+void WorldRenderer::keepUnder(int sw, int sh, std::uint64_t key) {
+    under_.resize(static_cast<size_t>(sw) * sh);
+    const SDL_Rect all{0, 0, sw, sh};
+    underKey_ = SDL_RenderReadPixels(r_, &all, SDL_PIXELFORMAT_ARGB8888, under_.data(), sw * 4) == 0 ? key : 0;
+    if (!underKey_) under_.clear();
+}
+
+void WorldRenderer::blendOverKept(const Placed& p, int sw, int sh) {
+    void* srcPixels = nullptr;
+    int srcPitch = 0;
+    void* out = nullptr;
+    int outPitch = 0;
+    const SDL_Rect all{0, 0, sw, sh};
+    const bool ok = !under_.empty() && scratchAtLeast(sw, sh) && SDL_LockTexture(p.tex, nullptr, &srcPixels, &srcPitch) == 0;
+    if (ok && SDL_LockTexture(fadeScratch_.get(), &all, &out, &outPitch) == 0) {
+        const PixelRect dst = boundsOf(p.dst);
+        const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(srcPixels) + -dst.y * srcPitch) - dst.x;
+        const Color& col = p.cmd->color;
+        blendOverInto(src, srcPitch, under_.data(), sw * 4, static_cast<std::uint32_t*>(out), outPitch, sw, sh,
+                      channel(col.a), channel(col.r), channel(col.g), channel(col.b));
+        SDL_UnlockTexture(fadeScratch_.get());
+        SDL_UnlockTexture(p.tex);
+        SDL_RenderCopy(r_, fadeScratch_.get(), &all, &all);
+        ++stats_.ownBlends;
+        return;
+    }
+    if (ok) SDL_UnlockTexture(p.tex);
+    // Not blended here: what lies under it goes back first, then SDL draws it.
+    if (!under_.empty() && scratchAtLeast(sw, sh) &&
+        SDL_UpdateTexture(fadeScratch_.get(), &all, under_.data(), sw * 4) == 0)
+        SDL_RenderCopy(r_, fadeScratch_.get(), &all, &all);
+    const PixelRect screen{0, 0, sw, sh};
+    const bool own = ownBlend_;
+    ownBlend_ = false;
+    execute(p, screen);
+    ownBlend_ = own;
+}
+
+bool WorldRenderer::scratchAtLeast(int w, int h) {
+    if (fadeScratch_ && fadeScratchW_ >= w && fadeScratchH_ >= h) return true;
+    const int sw = std::max(w, fadeScratchW_), sh = std::max(h, fadeScratchH_);
+    fadeScratch_.reset(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sw, sh));
+    fadeScratchW_ = fadeScratch_ ? sw : 0, fadeScratchH_ = fadeScratch_ ? sh : 0;
+    if (fadeScratch_) SDL_SetTextureBlendMode(fadeScratch_.get(), SDL_BLENDMODE_NONE);
+    return fadeScratch_ != nullptr;
+}
+
 bool WorldRenderer::blendByHand(const Placed& p, const PixelRect& clip, std::uint8_t alpha) {
     if (!software_ || !ownBlend_ || p.cmd->flipX || p.cmd->flipY) return false;
     if (p.cmd->kind == DrawCommand::Picture && !p.item.clipsExactly) return false;
@@ -604,13 +687,7 @@ bool WorldRenderer::blendByHand(const Placed& p, const PixelRect& clip, std::uin
     const int x1 = std::min({dst.x + dst.w, clip.x + clip.w, vp.w}), y1 = std::min({dst.y + dst.h, clip.y + clip.h, vp.h});
     if (x1 <= x0 || y1 <= y0) return true;
     const int w = x1 - x0, h = y1 - y0;
-    if (!fadeScratch_ || fadeScratchW_ < w || fadeScratchH_ < h) {
-        const int sw = std::max(w, fadeScratchW_), sh = std::max(h, fadeScratchH_);
-        fadeScratch_.reset(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sw, sh));
-        if (!fadeScratch_) return false;
-        fadeScratchW_ = sw, fadeScratchH_ = sh;
-        SDL_SetTextureBlendMode(fadeScratch_.get(), SDL_BLENDMODE_NONE);
-    }
+    if (!scratchAtLeast(w, h)) return false;
     void* srcPixels = nullptr;
     int srcPitch = 0;
     if (SDL_LockTexture(p.tex, nullptr, &srcPixels, &srcPitch) != 0) return false;
@@ -665,15 +742,16 @@ __attribute__((target("avx2"))) inline __m256i blend4(__m256i sx, __m256i dx, __
 }
 
 // blendOver's sums, eight pixels at a time; returns the pixels of the row it did.
-__attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* s, std::uint32_t* d, int w, std::uint32_t ma,
-                                                 bool tinted, std::uint8_t modR, std::uint8_t modG, std::uint8_t modB) {
+__attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* s, const std::uint32_t* u, std::uint32_t* d, int w,
+                                                 std::uint32_t ma, bool tinted, std::uint8_t modR, std::uint8_t modG,
+                                                 std::uint8_t modB) {
     const __m256i zero = _mm256_setzero_si256(), av = _mm256_set1_epi16(static_cast<short>(ma));
     const __m256i modv = _mm256_setr_epi16(modB, modG, modR, 255, modB, modG, modR, 255, modB, modG, modR, 255, modB,
                                            modG, modR, 255);
     int x = 0;
     for (; x + 8 <= w; x += 8) {
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x));
         // Unpacking works within each 128-bit half; packing puts the halves back in order.
         const __m256i lo = blend4(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), av, modv, tinted);
         const __m256i hi = blend4(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), av, modv, tinted);
@@ -688,6 +766,12 @@ const bool haveAvx2 = __builtin_cpu_supports("avx2");
 
 void blendOver(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch, int w, int h,
                std::uint8_t alpha, std::uint8_t modR, std::uint8_t modG, std::uint8_t modB) {
+    blendOverInto(src, srcPitch, dst, dstPitch, dst, dstPitch, w, h, alpha, modR, modG, modB);
+}
+
+void blendOverInto(const std::uint32_t* src, int srcPitch, const std::uint32_t* under, int underPitch,
+                   std::uint32_t* dst, int dstPitch, int w, int h, std::uint8_t alpha, std::uint8_t modR,
+                   std::uint8_t modG, std::uint8_t modB) {
     // SDL's sums, term for term: the tint, the picture's alpha times `alpha`, the tinted
     // colour weighted by that alpha plus what lay under it weighted by the rest; the alpha
     // written is that alpha plus the rest of the alpha under it (the same sum with 255).
@@ -708,22 +792,23 @@ void blendOver(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int d
 #endif
     for (int y = 0; y < h; ++y) {
         const auto* s = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(src) + y * srcPitch);
+        const auto* u = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(under) + y * underPitch);
         auto* d = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(dst) + y * dstPitch);
         int x = 0;
 #if defined(TR_BLEND_AVX2)
-        if (haveAvx2) x = blendRowAvx2(s, d, w, ma, tinted, modR, modG, modB);
+        if (haveAvx2) x = blendRowAvx2(s, u, d, w, ma, tinted, modR, modG, modB);
 #endif
 #if defined(__SSE2__)
         for (; x + 4 <= w; x += 4) {
             const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x));
             const __m128i lo = blend2(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
             const __m128i hi = blend2(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
         }
 #endif
         for (; x < w; ++x) {
-            const std::uint32_t sp = s[x], dp = d[x];
+            const std::uint32_t sp = s[x], dp = u[x];
             std::uint32_t sr = (sp >> 16) & 255u, sg = (sp >> 8) & 255u, sb = sp & 255u;
             if (tinted) sr = div255(sr * modR), sg = div255(sg * modG), sb = div255(sb * modB);
             const std::uint32_t a = div255((sp >> 24) * ma), ia = 255u - a;

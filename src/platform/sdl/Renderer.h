@@ -38,6 +38,10 @@ void sdlMediaInit();
 // its time (its general path divides per channel). Rows are `pitch` bytes apart.
 void blendOver(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch, int w, int h,
                      std::uint8_t alpha, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// The same with what lies under read from `under` and the result written to `dst`.
+void blendOverInto(const std::uint32_t* src, int srcPitch, const std::uint32_t* under, int underPitch,
+                   std::uint32_t* dst, int dstPitch, int w, int h, std::uint8_t alpha, std::uint8_t r, std::uint8_t g,
+                   std::uint8_t b);
 
 // A drawn frame read back from a renderer: 32-bit ARGB rows without padding.
 struct FramePixels {
@@ -146,6 +150,14 @@ private:
     void execute(const Placed& p, const PixelRect& clip);
     // A fading or tinted picture or text drawn 1:1 inside `clip`; false when it must go to SDL.
     bool blendByHand(const Placed& p, const PixelRect& clip, std::uint8_t alpha);
+    // The topmost opaque picture over the whole screen that fades and can be blended by
+    // hand, or -1.
+    int fadingCover(int sw, int sh) const;
+    // Reads back the frame drawn so far as what lies under the fade, `key` naming it.
+    void keepUnder(int sw, int sh, std::uint64_t key);
+    // Draws the fading cover over the kept pixels.
+    void blendOverKept(const Placed& p, int sw, int sh);
+    bool scratchAtLeast(int w, int h);
     // A texture of the surface; in software one whose pixels can be read back.
     sdl::TexturePtr makeTexture(SDL_Surface* surf);
     void trimTextCache();
@@ -160,6 +172,9 @@ private:
     // Where blendByHand mixes pixels before they are copied back; grows to the largest.
     sdl::TexturePtr fadeScratch_;
     int fadeScratchW_ = 0, fadeScratchH_ = 0;
+    // What lies under a fading cover, and the hash of what drew it (0: nothing kept).
+    std::vector<std::uint32_t> under_;
+    std::uint64_t underKey_ = 0;
     // Textures this renderer made for sprites, so they go with the renderer.
     std::vector<std::weak_ptr<void>> spriteHolders_;
     std::string fontFile_;
