@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/BoardSize.h"
+#include "common/ClassStatics.h"
 #include "common/Helpers.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
@@ -11,6 +12,13 @@
 #include "platform/Services.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+CompRef<DataMng> DataMng::mng = classStatic(DataMng::mng, {});
+std::string DataMng::Area = classStatic(DataMng::Area, {});
+CompRef<AudioSource> DataMng::mainBgm = classStatic(DataMng::mainBgm, {});
+ObjRef DataMng::mainBgmObj = classStatic(DataMng::mainBgmObj, {});
+std::vector<std::vector<int>> DataMng::openPoint = classStatic(DataMng::openPoint, std::vector<std::vector<int>>(stgCnt, std::vector<int>(kCellCount, 0)));
 
 TR_COMPONENT(DataMng) {}
 

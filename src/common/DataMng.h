@@ -4,19 +4,21 @@
 
 #include <vector>
 
+#include "common/BoardSize.h"
 #include "platform/Audio.h"
 
 namespace tr {
 
 class DataMng : public Component {
 public:
-    static inline CompRef<DataMng> mng;
-    static inline std::string Area;
-    static inline CompRef<AudioSource> mainBgm;
-    static inline ObjRef mainBgmObj;
+    // Class-wide statics: their first values, and the reset to them, are in DataMng.cpp.
+    static CompRef<DataMng> mng;
+    static std::string Area;
+    static CompRef<AudioSource> mainBgm;
+    static ObjRef mainBgmObj;
     static inline const int stgCnt = 16;
     // openPoint[stage][cell], 1 = opened.
-    static inline std::vector<std::vector<int>> openPoint = std::vector<std::vector<int>>(16, std::vector<int>(64, 0));
+    static std::vector<std::vector<int>> openPoint;
 
     void Awake() override;
 

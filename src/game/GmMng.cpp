@@ -1,5 +1,6 @@
 #include "game/GmMng.h"
 
+#include "common/ClassStatics.h"
 #include "common/DataMng.h"
 #include "common/Helpers.h"
 #include "game/BoxMng.h"
@@ -19,6 +20,15 @@
 #include "screens/UiMng.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+std::array<int, 2> GmMng::score = classStatic(GmMng::score, {2, 2});
+std::array<int, kCellCount> GmMng::recOpenBox = classStatic(GmMng::recOpenBox, {});
+int GmMng::stgNo = classStatic(GmMng::stgNo, 0);
+bool GmMng::turn = classStatic(GmMng::turn, true);
+bool GmMng::pFlag = classStatic(GmMng::pFlag, false);
+ObjRef GmMng::SelectScene = classStatic(GmMng::SelectScene, {});
+CompRef<GmMng> GmMng::mng = classStatic(GmMng::mng, {});
 
 TR_COMPONENT(GmMng) {
     c.field("ResultScene", &GmMng::ResultScene);
@@ -64,10 +74,10 @@ void GmMng::Awake() {
     Lv = prefInt("setStageLv", 1);
     for (int k = 0; k < 2; ++k)
         if (ScrObj[k]) ScrObjPosi[k] = ScrObj[k]->transform.localPosition;
-    score = {2, 2};
+    resetClassStatic(score);
     randomTamble();
-    turn = true;
-    pFlag = false;
+    resetClassStatic(turn);
+    resetClassStatic(pFlag);
     enemyBox.clear();
     moveTaken = false;
     gameOver = false;

@@ -18,14 +18,16 @@ class BoxMng;
 
 class GmMng : public Component {
 public:
+    // Class-wide statics: their first values, and the reset to them, are in GmMng.cpp.
     // Shared with the result screen, the stage select and sharing.
-    static inline std::array<int, 2> score{2, 2};
-    static inline std::array<int, kCellCount> recOpenBox{};  // the squares the player holds at the end
-    static inline int stgNo = 0;
-    static inline bool turn = true;
-    static inline bool pFlag = false;
-    static inline ObjRef SelectScene;
-    static inline CompRef<GmMng> mng;
+    static std::array<int, 2> score;
+    // The squares the player holds at the end of the last game.
+    static std::array<int, kCellCount> recOpenBox;
+    static int stgNo;
+    static bool turn;
+    static bool pFlag;
+    static ObjRef SelectScene;
+    static CompRef<GmMng> mng;
 
     // Set up with the game screen.
     TemplateRef ResultScene;

@@ -1,5 +1,6 @@
 #include "progress/CompMng.h"
 
+#include "common/ClassStatics.h"
 #include "platform/Log.h"
 #include "platform/Reflect.h"
 #include "platform/Render.h"
@@ -8,6 +9,10 @@
 #include "platform/World.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+int CompMng::No = classStatic(CompMng::No, 0);
+bool CompMng::click = classStatic(CompMng::click, false);
 
 TR_COMPONENT(CompMng) {
     c.field("Image", &CompMng::Image);

@@ -9,8 +9,9 @@ namespace tr {
 
 class CompMng : public Component {
 public:
-    static inline int No = 0;          // the stage whose picture is shown
-    static inline bool click = false;  // taps on the viewer accepted
+    // Class-wide statics: their first values, and the reset to them, are in CompMng.cpp.
+    static int No;      // the stage whose picture is shown
+    static bool click;  // taps on the viewer accepted
 
     CompRef<SpriteRenderer> Image;     // shows the picture
 

@@ -1,5 +1,6 @@
 #include "progress/ResultMng.h"
 
+#include "common/ClassStatics.h"
 #include "common/DataMng.h"
 #include "common/Helpers.h"
 #include "game/GmMng.h"
@@ -15,6 +16,9 @@
 #include "screens/UiMng.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+ObjRef ResultMng::GameScene = classStatic(ResultMng::GameScene, {});
 
 TR_COMPONENT(ResultMng) {
     c.field("ScrObj", &ResultMng::ScrObj);

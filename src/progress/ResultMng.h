@@ -13,8 +13,9 @@ namespace tr {
 
 class ResultMng : public Component {
 public:
+    // Class-wide statics: their first values, and the reset to them, are in ResultMng.cpp.
     // The root of the ended game screen, closed by the result screen.
-    static inline ObjRef GameScene;
+    static ObjRef GameScene;
 
     // Set with the screen.
     using Places = std::array<CompRef<SpriteRenderer>, 2>;

@@ -1,10 +1,14 @@
 #include "progress/SlctMng.h"
 
+#include "common/ClassStatics.h"
 #include "game/GmMng.h"
 #include "platform/Reflect.h"
 #include "platform/Render.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+int SlctMng::pageNo = classStatic(SlctMng::pageNo, 0);
 
 TR_COMPONENT(SlctMng) {
     c.field("BackSprite", &SlctMng::BackSprite);
@@ -15,7 +19,7 @@ TR_COMPONENT(SlctMng) {
 
 void SlctMng::Awake() {
     GmMng::SelectScene = ObjRef(&object());
-    pageNo = 0;
+    resetClassStatic(pageNo);
 }
 
 void SlctMng::PageCtr(const std::string& btn) {

@@ -11,7 +11,8 @@ namespace tr {
 
 class SlctMng : public Component {
 public:
-    static inline int pageNo = 0;  // the page shown
+    // Class-wide statics: their first values, and the reset to them, are in SlctMng.cpp.
+    static int pageNo;  // the page shown
 
     // Set with the screen.
     static constexpr int kPages = 2;

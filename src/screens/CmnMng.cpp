@@ -1,5 +1,6 @@
 #include "screens/CmnMng.h"
 
+#include "common/ClassStatics.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
@@ -8,6 +9,11 @@
 #include "screens/Functions.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+CompRef<CmnMng> CmnMng::mng = classStatic(CmnMng::mng, {});
+std::string CmnMng::UUID = classStatic(CmnMng::UUID, {});
+bool CmnMng::processFlag = classStatic(CmnMng::processFlag, false);
 
 TR_COMPONENT(CmnMng) {
     c.method("makeUUIDmock", &CmnMng::makeUUIDmock);

@@ -12,10 +12,11 @@ namespace tr {
 
 class CmnMng : public Component {
 public:
-    static inline CompRef<CmnMng> mng;
-    static inline std::string UUID;
+    // Class-wide statics: their first values, and the reset to them, are in CmnMng.cpp.
+    static CompRef<CmnMng> mng;
+    static std::string UUID;
     // Busy while the web page viewer opens or closes, or a result share runs.
-    static inline bool processFlag = false;
+    static bool processFlag;
 
     void Awake() override;
     void OnEnable() override;

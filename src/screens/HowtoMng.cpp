@@ -1,10 +1,14 @@
 #include "screens/HowtoMng.h"
 
+#include "common/ClassStatics.h"
 #include "platform/Reflect.h"
 #include "platform/Render.h"
 #include "screens/UiMng.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+int HowtoMng::pageNo = classStatic(HowtoMng::pageNo, 0);
 
 TR_COMPONENT(HowtoMng) {
     c.field("TopTitle", &HowtoMng::TopTitle);
@@ -20,7 +24,7 @@ TR_COMPONENT(HowtoMng) {
 
 void HowtoMng::Awake() {
     // Every visit starts on the first page; the scene shows it as built.
-    pageNo = 0;
+    resetClassStatic(pageNo);
     builtPosition_ = object().transform.localPosition;
     builtScale_ = object().transform.localScale;
     if (Backdrop) builtBackdropScale_ = Backdrop->transform.localScale;

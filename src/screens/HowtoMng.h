@@ -10,7 +10,8 @@ namespace tr {
 
 class HowtoMng : public Component {
 public:
-    static inline int pageNo = 0;  // page shown, 0..3
+    // Class-wide statics: their first values, and the reset to them, are in HowtoMng.cpp.
+    static int pageNo;  // page shown, 0..3
 
     CompRef<SpriteRenderer> TopTitle;
     static constexpr int kPages = 4;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ClassStatics.h"
 #include "common/Helpers.h"
 #include "common/Links.h"
 #include "platform/Log.h"
@@ -19,6 +20,9 @@
 #include "service/HVWebViewMng.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+CompRef<LoadMng> LoadMng::mng = classStatic(LoadMng::mng, {});
 
 TR_COMPONENT(LoadMng) {
     c.field("StartScene", &LoadMng::StartScene);

@@ -10,7 +10,8 @@ namespace tr {
 
 class LoadMng : public Component {
 public:
-    static inline CompRef<LoadMng> mng;
+    // Class-wide statics: their first values, and the reset to them, are in LoadMng.cpp.
+    static CompRef<LoadMng> mng;
 
     TemplateRef StartScene;  // the start menu, created on "start"
     ObjRef LoadingTextObj;

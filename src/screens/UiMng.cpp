@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ClassStatics.h"
 #include "platform/Log.h"
 #include "platform/Reflect.h"
 #include "platform/Render.h"
@@ -11,6 +12,19 @@
 #include "service/Halvern.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+CompRef<UiMng> UiMng::mng = classStatic(UiMng::mng, {});
+Functions::Digits UiMng::bigNums = classStatic(UiMng::bigNums, {});
+Functions::Digits UiMng::smlNums = classStatic(UiMng::smlNums, {});
+int UiMng::targetWidth = classStatic(UiMng::targetWidth, 640);
+float UiMng::DispS = classStatic(UiMng::DispS, 0);
+float UiMng::screenH = classStatic(UiMng::screenH, 0);
+float UiMng::scrnWidth = classStatic(UiMng::scrnWidth, 0);
+float UiMng::scrnHeight = classStatic(UiMng::scrnHeight, 0);
+int UiMng::addTop = classStatic(UiMng::addTop, 0);
+int UiMng::addBot = classStatic(UiMng::addBot, 0);
+bool UiMng::safeArea = classStatic(UiMng::safeArea, false);
 
 TR_COMPONENT(UiMng) {
     c.field("HalvernObject", &UiMng::HalvernObject);

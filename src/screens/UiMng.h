@@ -11,18 +11,19 @@ namespace tr {
 
 class UiMng : public Component {
 public:
-    static inline CompRef<UiMng> mng;
-    static inline Functions::Digits bigNums;
-    static inline Functions::Digits smlNums;
+    // Class-wide statics: their first values, and the reset to them, are in UiMng.cpp.
+    static CompRef<UiMng> mng;
+    static Functions::Digits bigNums;
+    static Functions::Digits smlNums;
     // Screen metrics, computed at set-up and again when the screen changes size.
-    static inline int targetWidth = 640;   // design width in design pixels
-    static inline float DispS = 0;         // screen pixels per two design pixels (portrait)
-    static inline float screenH = 0;       // screen height in design pixels
-    static inline float scrnWidth = 0;     // half the visible width in world units
-    static inline float scrnHeight = 0;    // half the visible height in world units
-    static inline int addTop = 0;          // margins of screens taller than 2:1, design pixels
-    static inline int addBot = 0;
-    static inline bool safeArea = false;
+    static int targetWidth;   // design width in design pixels
+    static float DispS;       // screen pixels per two design pixels (portrait)
+    static float screenH;     // screen height in design pixels
+    static float scrnWidth;   // half the visible width in world units
+    static float scrnHeight;  // half the visible height in world units
+    static int addTop;        // margins of screens taller than 2:1, design pixels
+    static int addBot;
+    static bool safeArea;
 
     ObjRef HalvernObject;               // optional: the service module is found through Halvern::mng
     std::vector<ObjRef> StartScene;     // [0] follows the bottom of the view on short screens

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/ClassStatics.h"
 #include "common/Helpers.h"
 #include "common/Links.h"
 #include "platform/Log.h"
@@ -15,6 +16,12 @@
 #include "service/Halvern.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+std::string HVWebViewMng::type = classStatic(HVWebViewMng::type, {});
+std::string HVWebViewMng::title = classStatic(HVWebViewMng::title, {});
+std::string HVWebViewMng::page = classStatic(HVWebViewMng::page, {});
+CompRef<HVWebView> HVWebViewMng::webView = classStatic(HVWebViewMng::webView, {});
 
 TR_COMPONENT(HVWebView) {}
 

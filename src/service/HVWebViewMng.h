@@ -20,12 +20,13 @@ public:
 
 class HVWebViewMng : public Component {
 public:
+    // Class-wide statics: their first values, and the reset to them, are in HVWebViewMng.cpp.
     // Set by the code that opens the viewer.
-    static inline std::string type;
-    static inline std::string title;
-    static inline std::string page;
+    static std::string type;
+    static std::string title;
+    static std::string page;
     // The one live web view; none while the viewer is closed.
-    static inline CompRef<HVWebView> webView;
+    static CompRef<HVWebView> webView;
 
     ObjRef Content;
     CompRef<RectTransform> TopObj;

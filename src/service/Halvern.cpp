@@ -5,6 +5,7 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "common/ClassStatics.h"
 #include "common/DataMng.h"
 #include "common/Helpers.h"
 #include "common/Links.h"
@@ -22,6 +23,17 @@
 #include "service/HVWebViewMng.h"
 
 namespace tr {
+
+// First values of the class-wide statics; a reset puts them back (common/ClassStatics.h).
+CompRef<Halvern> Halvern::mng = classStatic(Halvern::mng, {});
+CompRef<HVWebViewMng> Halvern::webviewMng = classStatic(Halvern::webviewMng, {});
+std::vector<std::string> Halvern::iPadModelList = classStatic(Halvern::iPadModelList, {"iPad8", "iPad13", "iPad14"});
+std::vector<Vec2> Halvern::iPhoneList = classStatic(Halvern::iPhoneList, {{1125, 2436}, {828, 1792}, {1242, 2688}, {1080, 2340}, {1170, 2532}, {1284, 2778}, {1080, 2338}});
+std::string Halvern::AppID = classStatic(Halvern::AppID, {});
+std::string Halvern::Version = classStatic(Halvern::Version, {});
+std::string Halvern::ReviewVer = classStatic(Halvern::ReviewVer, "0.0.0");
+bool Halvern::MaintenanceFlag = classStatic(Halvern::MaintenanceFlag, false);
+double Halvern::timeOutOverride = classStatic(Halvern::timeOutOverride, 0);
 
 TR_COMPONENT(Halvern) {
     c.field("Bundle", &Halvern::Bundle);

@@ -16,19 +16,19 @@ class HVWebViewMng;
 
 class Halvern : public Component {
 public:
-    static inline CompRef<Halvern> mng;
-    static inline CompRef<HVWebViewMng> webviewMng;
+    // Class-wide statics: their first values, and the reset to them, are in Halvern.cpp.
+    static CompRef<Halvern> mng;
+    static CompRef<HVWebViewMng> webviewMng;
     // Device facts the server adds to; they only grow.
-    static inline std::vector<std::string> iPadModelList{"iPad8", "iPad13", "iPad14"};
-    static inline std::vector<Vec2> iPhoneList{{1125, 2436}, {828, 1792},  {1242, 2688}, {1080, 2340},
-                                               {1170, 2532}, {1284, 2778}, {1080, 2338}};
-    static inline std::string AppID;
-    static inline std::string Version;
-    static inline std::string ReviewVer = "0.0.0";
-    static inline bool MaintenanceFlag = false;
+    static std::vector<std::string> iPadModelList;
+    static std::vector<Vec2> iPhoneList;
+    static std::string AppID;
+    static std::string Version;
+    static std::string ReviewVer;
+    static bool MaintenanceFlag;
     // When above zero, replaces `timeOut` for every request (seconds). Tests shorten the
     // wait with it; the shipped game leaves it at zero.
-    static inline double timeOutOverride = 0;
+    static double timeOutOverride;
 
     // --- settings, set with the object ---------------------------------------------
     // The build's settings (Bundle and Path of the app settings) replace these when set.

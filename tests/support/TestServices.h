@@ -37,7 +37,8 @@ struct TestServices {
     Services svc;
 };
 
-// Puts every class-wide value of the game's components back to where a fresh start has it.
+// Puts every class-wide value of the game's components back to where a fresh start has it:
+// the first values their declarations give them (common/ClassStatics.h).
 void resetGameStatics();
 
 }  // namespace tr::test
