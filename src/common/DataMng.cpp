@@ -5,6 +5,7 @@
 #include "common/BoardSize.h"
 #include "common/ClassStatics.h"
 #include "common/Helpers.h"
+#include "common/PrefKeys.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -18,15 +19,12 @@ CompRef<DataMng> DataMng::mng = classStatic(DataMng::mng, {});
 std::string DataMng::Area = classStatic(DataMng::Area, {});
 CompRef<AudioSource> DataMng::mainBgm = classStatic(DataMng::mainBgm, {});
 ObjRef DataMng::mainBgmObj = classStatic(DataMng::mainBgmObj, {});
-std::vector<std::vector<int>> DataMng::openPoint = classStatic(DataMng::openPoint, std::vector<std::vector<int>>(stgCnt, std::vector<int>(kCellCount, 0)));
+std::vector<std::vector<int>> DataMng::openPoint =
+    classStatic(DataMng::openPoint, std::vector<std::vector<int>>(stgCnt, std::vector<int>(kCellCount, 0)));
 
 TR_COMPONENT(DataMng) {}
 
 namespace {
-
-const char* kZeroRecord =
-    "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
-    "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 
 // The first 64 comma-separated flags of a record into `out`. A piece that reads as 1 is an
 // opened square; anything else (0, a missing or empty piece, a piece that is not a number)
@@ -56,31 +54,28 @@ void DataMng::Awake() {
     mainBgm = getComponent<AudioSource>();
     mainBgmObj = ObjRef(&object());
 
-    PrefStore* prefs = services().prefs;
-    for (int n = 0; n < stgCnt; ++n)
-        if (!prefs->hasKey("recOpenCnt" + std::to_string(n))) prefs->setInt("recOpenCnt" + std::to_string(n), 0);
-    for (int n = 0; n < stgCnt; ++n)
-        if (!prefs->hasKey("recOpenPoint" + std::to_string(n)))
-            prefs->setString("recOpenPoint" + std::to_string(n), kZeroRecord);
+    for (int n = 0; n < stgCnt; ++n) pref::recOpenCnt(n).writeDefault();
+    for (int n = 0; n < stgCnt; ++n) pref::recOpenPoint(n).writeDefault();
 
     openPoint.assign(stgCnt, std::vector<int>(kCellCount, 0));
     for (int n = 0; n < stgCnt; ++n) {
-        const std::string key = "recOpenPoint" + std::to_string(n);
-        const std::string text = prefs->getString(key);
+        const StringPref record = pref::recOpenPoint(n);
+        const std::string& key = record.key;
+        const std::string text = record.get();
         // A damaged record is only read, never written over here: the next merge of a
         // played game writes it again with every square read as opened.
         if (!parseRecord(text, openPoint[n]))
             logLine("DataMng: " + key + " is not 64 flags; unreadable squares count as covered: " + text);
     }
 
-    if (!prefs->hasKey("setStageLv")) prefs->setInt("setStageLv", 1);
-    if (!prefs->hasKey("setSaveMode")) prefs->setInt("setSaveMode", 1);
-    if (!prefs->hasKey("setPutMode")) prefs->setInt("setPutMode", 1);
-    if (!prefs->hasKey("setOpenMode")) prefs->setInt("setOpenMode", 1);
+    pref::setStageLv.writeDefault();
+    pref::setSaveMode.writeDefault();
+    pref::setPutMode.writeDefault();
+    pref::setOpenMode.writeDefault();
 }
 
 int DataMng::OpenCnt(int stage) {
-    return std::clamp(services().prefs->getInt("recOpenCnt" + std::to_string(stage)), 0, kCellCount);
+    return std::clamp(pref::recOpenCnt(stage).get(), 0, kCellCount);
 }
 
 }  // namespace tr

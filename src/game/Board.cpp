@@ -84,7 +84,8 @@ std::vector<int> Board::flips(int cell, int side) const {
         size_t k = 0;
         while (k < line.size() && at(line[k]) == opp) ++k;
         // Only a line that one of the side's own stones closes turns.
-        if (k > 0 && k < line.size() && at(line[k]) == side) turned.insert(turned.end(), line.begin(), line.begin() + k);
+        if (k > 0 && k < line.size() && at(line[k]) == side)
+            turned.insert(turned.end(), line.begin(), line.begin() + static_cast<long>(k));
     }
     return turned;
 }

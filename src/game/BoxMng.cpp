@@ -4,6 +4,7 @@
 
 #include "common/DataMng.h"
 #include "common/Helpers.h"
+#include "common/PrefKeys.h"
 #include "game/GmMng.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -112,11 +113,11 @@ void BoxMng::Awake() {
         for (int k = 0; k < 7; ++k) jointBox[d][k] = (*rays[d])[k];
 
     GmMng* m = manage.get();
-    const bool showOpened = prefInt("setOpenMode", 1) == 0;
+    const bool showOpened = pref::setOpenMode.get() == 0;
     const bool opened = showOpened && openedSquare(No);
     if (m) {
         if (opened) setTint(m->colors[0].toColor());
-        if (prefInt("setPutMode", 1) == 0 && (No == 20 || No == 29 || No == 34 || No == 43))
+        if (pref::setPutMode.get() == 0 && (No == 20 || No == 29 || No == 34 || No == 43))
             setTint((opened ? m->colors[2] : m->colors[1]).toColor());
     }
 }
@@ -129,8 +130,8 @@ void BoxMng::InstCheck() {
         if (GmMng::turn) {
             if (board.legal(No, kPlayerStone)) {
                 if (myCol) myCol->enabled = true;
-                if (prefInt("setPutMode", 1) == 0) {
-                    bool onOpened = prefInt("setOpenMode", 1) == 0 && openedSquare(No);
+                if (pref::setPutMode.get() == 0) {
+                    bool onOpened = pref::setOpenMode.get() == 0 && openedSquare(No);
                     setTint((onOpened ? m->colors[2] : m->colors[1]).toColor());
                 }
                 GmMng::pFlag = true;
@@ -155,7 +156,7 @@ void BoxMng::OnTap() {
     if (myCol) myCol->enabled = false;
     Stone = 1;
     showStone();
-    if (prefInt("setPutMode", 1) != 0)
+    if (pref::setPutMode.get() != 0)
         TurnCheck();
     else
         m->ColorCtr(&object());
@@ -199,10 +200,10 @@ Routine BoxMng::StoneTurnCtr() {
         showStone();
         target = 1;
     }
-    if (prefInt("setBgmFlag", 0) == 0 && OpenSound && !OpenSound->isPlaying()) OpenSound->play();
+    if (pref::setBgmFlag.get() == 0 && OpenSound && !OpenSound->isPlaying()) OpenSound->play();
     scaleTo(object(), {{"x", target}, {"time", 0.5}, {"easeType", "linear"}});
     co_await seconds(0.75);
-    if (prefInt("setBgmFlag", 0) == 0 && OpenSound && OpenSound->isPlaying()) OpenSound->stop();
+    if (pref::setBgmFlag.get() == 0 && OpenSound && OpenSound->isPlaying()) OpenSound->stop();
     showStone();
 }
 

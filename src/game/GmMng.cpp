@@ -3,6 +3,7 @@
 #include "common/ClassStatics.h"
 #include "common/DataMng.h"
 #include "common/Helpers.h"
+#include "common/PrefKeys.h"
 #include "game/BoxMng.h"
 #include "game/Opponent.h"
 #include "platform/Log.h"
@@ -64,14 +65,14 @@ void GmMng::Awake() {
     mng = this;
     for (int i = 0; i < kCellCount; ++i) cells_[i] = Boxes[i] ? Boxes[i]->getComponent<BoxMng>() : nullptr;
 
-    if (prefInt("setBgmFlag", 0) == 0 && DataMng::mainBgm) DataMng::mainBgm->setVolume(0.6f);
+    if (pref::setBgmFlag.get() == 0 && DataMng::mainBgm) DataMng::mainBgm->setVolume(0.6f);
     setCnt = 0;
     if (BackImage) {
         SpriteRef pic = world().assets().resourceSprite(std::to_string(stgNo));
         if (!pic) logLine("GmMng: no stage picture resources/" + std::to_string(stgNo));
         if (auto* r = BackImage->getComponent<SpriteRenderer>()) r->sprite = pic;
     }
-    Lv = prefInt("setStageLv", 1);
+    Lv = pref::setStageLv.get();
     for (int k = 0; k < 2; ++k)
         if (ScrObj[k]) ScrObjPosi[k] = ScrObj[k]->transform.localPosition;
     resetClassStatic(score);
@@ -178,7 +179,7 @@ void GmMng::SetCtr() {
 }
 
 void GmMng::ColorCtr(Object* go) {
-    bool showOpened = prefInt("setOpenMode", 1) == 0;
+    bool showOpened = pref::setOpenMode.get() == 0;
     const auto& open = DataMng::openPoint;
     bool stageOk = stgNo >= 0 && stgNo < static_cast<int>(open.size());
     for (int i = 0; i < kCellCount; ++i) {

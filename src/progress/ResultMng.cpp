@@ -3,6 +3,7 @@
 #include "common/ClassStatics.h"
 #include "common/DataMng.h"
 #include "common/Helpers.h"
+#include "common/PrefKeys.h"
 #include "game/GmMng.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
@@ -44,13 +45,13 @@ void ResultMng::Awake() {
     int caption = player > opponent ? 0 : player < opponent ? 1 : 2;
     if (Index) Index->sprite = IndexText[caption];
 
-    if (prefs().getInt("setSaveMode") == 0 || player > opponent)
+    if (pref::setSaveMode.get() == 0 || player > opponent)
         // A log line alone is lost on a player: say it on the screen as well, longer than
         // a share notice, as it is two lines to read.
         if (!SaveProgress(GmMng::stgNo))
             showNotice(world(), resultNotSavedText(japanese(), prefs().lastFailure()), 6.0);
 
-    if (prefs().getInt("setBgmFlag") == 0)
+    if (pref::setBgmFlag.get() == 0)
         if (auto* own = getComponent<AudioSource>()) own->play();
 }
 
@@ -90,20 +91,22 @@ bool ResultMng::SaveProgress(int stage) {
     }
 
     std::vector<int> flags(row.begin(), row.begin() + kCellCount);
-    prefs().setString("recOpenPoint" + n, RecordText(flags));
-    prefs().setInt("recOpenCnt" + n, cnt);
+    const StringPref record = pref::recOpenPoint(stage);
+    const IntPref count = pref::recOpenCnt(stage);
+    record.set(RecordText(flags));
+    count.set(cnt);
     // On the disk before the line: whoever reads the line may rely on it, and a kill right
     // after it must not lose the game.
     const bool stored = prefs().save();
-    logLine("no: " + n + " cnt: " + std::to_string(prefs().getInt("recOpenCnt" + n)) + "  " +
-            prefs().getString("recOpenPoint" + n) + (stored ? "" : "  (not stored)"));
+    logLine("no: " + n + " cnt: " + std::to_string(count.get()) + "  " + record.get() +
+            (stored ? "" : "  (not stored)"));
     return stored;
 }
 
 void ResultMng::OnDestroy() {
     if (AudioSource* bgm = DataMng::mainBgm.get()) {
         bgm->stop();
-        if (prefs().getInt("setBgmFlag") == 0) {
+        if (pref::setBgmFlag.get() == 0) {
             bgm->setVolume(1);
             bgm->play();
         }

@@ -1,6 +1,7 @@
 #include "screens/CmnMng.h"
 
 #include "common/ClassStatics.h"
+#include "common/PrefKeys.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
@@ -26,24 +27,22 @@ std::string CmnMng::analyticsAppName(Platform platform, const std::string& versi
 }
 
 void CmnMng::Awake() {
-    PrefStore* prefs = services().prefs;
-    if (prefs->hasKey("setUUIDmock")) {
-        UUID = prefs->getString("setUUIDmock");
+    if (pref::setUUIDmock.stored()) {
+        UUID = pref::setUUIDmock.get();
         Analytics();
     } else {
         makeUUIDmock();
     }
-    if (!prefs->hasKey("setBgmFlag")) prefs->setInt("setBgmFlag", 0);
+    pref::setBgmFlag.writeDefault();
 }
 
 void CmnMng::OnEnable() { mng = this; }
 
 void CmnMng::makeUUIDmock() {
     Functions::makeUUID();
-    PrefStore& prefs = *services().prefs;
-    prefs.setString("setUUIDmock", UUID);
+    pref::setUUIDmock.set(UUID);
     // Written at once: the identifier must survive even a crash in the first frame.
-    prefs.save();
+    services().prefs->save();
     Analytics();
 }
 

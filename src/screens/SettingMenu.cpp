@@ -1,5 +1,6 @@
 #include "screens/SettingMenu.h"
 
+#include "common/PrefKeys.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/Services.h"
@@ -15,11 +16,10 @@ TR_COMPONENT(SettingMenu) {
 
 void SettingMenu::OnTap() {
     const std::string& name = object().name();
-    PrefStore& prefs = *services().prefs;
-    if (name.find("LvBtn") != std::string::npos) prefs.setInt("setStageLv", no);
-    if (name.find("SetBtn0") != std::string::npos) prefs.setInt("setSaveMode", no);
-    if (name.find("SetBtn1") != std::string::npos) prefs.setInt("setPutMode", no);
-    if (name.find("SetBtn2") != std::string::npos) prefs.setInt("setOpenMode", no);
+    if (name.find("LvBtn") != std::string::npos) pref::setStageLv.set(no);
+    if (name.find("SetBtn0") != std::string::npos) pref::setSaveMode.set(no);
+    if (name.find("SetBtn1") != std::string::npos) pref::setPutMode.set(no);
+    if (name.find("SetBtn2") != std::string::npos) pref::setOpenMode.set(no);
     if (name != "BackBtn") {
         if (manage) manage->SetCtr();
     } else {

@@ -1,5 +1,6 @@
 #include "screens/SettingMng.h"
 
+#include "common/PrefKeys.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
 #include "platform/Render.h"
@@ -22,9 +23,9 @@ void showButton(const std::vector<ObjRef>& group, int index, bool on) {
     if (auto* c = group[index]->getComponent<BoxCollider2D>()) c->enabled = on;
 }
 
-void drawGroup(const std::vector<ObjRef>& group, int count, const char* key, int def) {
+void drawGroup(const std::vector<ObjRef>& group, int count, const IntPref& setting) {
     for (int i = 0; i < count; ++i) showButton(group, i, true);
-    const int stored = services().prefs->getInt(key, def);
+    const int stored = setting.get();
     // A value outside the group (a hand-edited file) selects nothing rather than crashing.
     showButton(group, stored, false);
 }
@@ -33,10 +34,10 @@ void drawGroup(const std::vector<ObjRef>& group, int count, const char* key, int
 void SettingMng::Awake() { SetCtr(); }
 
 void SettingMng::SetCtr() {
-    drawGroup(LvBtns, 3, "setStageLv", 1);
-    drawGroup(SetBtns0, 2, "setSaveMode", 1);
-    drawGroup(SetBtns1, 2, "setPutMode", 1);
-    drawGroup(SetBtns2, 2, "setOpenMode", 1);
+    drawGroup(LvBtns, 3, pref::setStageLv);
+    drawGroup(SetBtns0, 2, pref::setSaveMode);
+    drawGroup(SetBtns1, 2, pref::setPutMode);
+    drawGroup(SetBtns2, 2, pref::setOpenMode);
 }
 
 }  // namespace tr

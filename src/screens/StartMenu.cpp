@@ -1,6 +1,7 @@
 #include "screens/StartMenu.h"
 
 #include "common/Links.h"
+#include "common/PrefKeys.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
@@ -17,8 +18,7 @@ TR_COMPONENT(StartMenu) {
 void StartMenu::OnTap() {
     const std::string& name = object().name();
     if (name == "SoundBtn") {
-        PrefStore& prefs = *services().prefs;
-        prefs.setInt("setBgmFlag", prefs.getInt("setBgmFlag", 0) == 0 ? 1 : 0);
+        pref::setBgmFlag.set(pref::setBgmFlag.get() == 0 ? 1 : 0);
         if (startMng) startMng->SoundCtr();
     } else if (name == "StartBtn" || name == "HowtoBtn" || name == "SettingBtn") {
         if (InstGameObj) world().instantiate(InstGameObj.name);

@@ -1,6 +1,7 @@
 #include "screens/StartMng.h"
 
 #include "common/DataMng.h"
+#include "common/PrefKeys.h"
 #include "platform/Audio.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
@@ -32,7 +33,7 @@ void StartMng::placeBottom() {
 }
 
 void StartMng::SoundCtr() {
-    const int flag = services().prefs->getInt("setBgmFlag", 0);
+    const int flag = pref::setBgmFlag.get();
     AudioSource* bgm = DataMng::mainBgm.get();
     if (flag != 0) {
         // Muted, not stopped: turning the sound back on carries on where the music is.

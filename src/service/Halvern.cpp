@@ -9,6 +9,7 @@
 #include "common/DataMng.h"
 #include "common/Helpers.h"
 #include "common/Links.h"
+#include "common/PrefKeys.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -149,9 +150,8 @@ void Halvern::OnEnable() {
     if (!cfg.bundle.empty()) Bundle = cfg.bundle;
     if (!cfg.path.empty()) Path = cfg.path;
     if (!japanese()) TextLocarize();
-    PrefStore& p = *services().prefs;
-    if (!p.hasKey("recReviewCnt")) p.setInt("recReviewCnt", 1);
-    if (!p.hasKey("recReviewPlayCnt")) p.setInt("recReviewPlayCnt", RequirePlayCount);
+    pref::recReviewCnt.writeDefault();
+    if (!pref::recReviewPlayCnt.stored()) pref::recReviewPlayCnt.set(RequirePlayCount);
 }
 
 double Halvern::requestTimeOut() const { return timeOutOverride > 0 ? timeOutOverride : timeOut; }
@@ -401,7 +401,7 @@ void Halvern::ButtonControl(const std::string& type) {
     }
     if (type == "Allow") OnClose();
     if (type == "While") {
-        services().prefs->setString("recAttExtend", "True");
+        pref::recAttExtend.set("True");
         OnClose();
     }
     if (type == "NotAllow") OnClose();
@@ -430,27 +430,25 @@ void Halvern::RequestATT() {
 
 void Halvern::CheckATT() {
     if (!trackingAvailable() || services().tracking->trackingStatus() != 2) return;
-    PrefStore* p = services().prefs;
-    const bool extended = lowerAscii(p->getString("recAttExtend", "False")) == "true";
-    const int count = p->getInt("recAttCnt", 0);
+    const bool extended = lowerAscii(pref::recAttExtend.get()) == "true";
+    const int count = pref::recAttCnt.get();
     const bool due = (!extended && count >= AttDefCheckCount) || (extended && count >= AttMaxCheckCount);
     if (due) {
-        p->setString("recAttExtend", "False");
+        pref::recAttExtend.set("False");
         if (canvas) canvas->enabled = true;
         setActive(AlertObj, true);
         setActive(AlertAtt, true);
-        p->setInt("recAttCnt", 1);
+        pref::recAttCnt.set(1);
     } else {
-        p->setInt("recAttCnt", count + 1);
+        pref::recAttCnt.set(count + 1);
     }
 }
 
 void Halvern::RequestReview() {
-    PrefStore* p = services().prefs;
-    const int n = p->getInt("recReviewPlayCnt", RequirePlayCount);
+    const int n = pref::recReviewPlayCnt.get(RequirePlayCount);
     // A count at or below 1 is due; counting on below 1 would never come round again.
     if (n > 1) {
-        p->setInt("recReviewPlayCnt", n - 1);
+        pref::recReviewPlayCnt.set(n - 1);
         return;
     }
     if (services().device.platform == Platform::Android) startRoutine(RequestReviewAndroid(0), "RequestReviewAndroid");
@@ -477,11 +475,10 @@ Routine Halvern::RequestReviewAndroid(int cnt) {
         logLine(outcome->error);
         co_return;
     }
-    PrefStore* p = services().prefs;
-    const long long k = static_cast<long long>(p->getInt("setReviewCnt", 0)) + 1;
+    const long long k = static_cast<long long>(pref::setReviewCnt.get()) + 1;
     const long long next = std::min<long long>(k * k * RequirePlayCount, INT_MAX);
-    p->setInt("recReviewPlayCnt", static_cast<int>(next));
-    p->setInt("setReviewCnt", static_cast<int>(std::min<long long>(k, INT_MAX)));
+    pref::recReviewPlayCnt.set(static_cast<int>(next));
+    pref::setReviewCnt.set(static_cast<int>(std::min<long long>(k, INT_MAX)));
 }
 
 }  // namespace tr

@@ -18,7 +18,8 @@ struct Holder {
 };
 int Holder::count = classStatic(Holder::count, 7);
 std::string Holder::word = classStatic(Holder::word, "start");
-std::vector<std::vector<int>> Holder::grid = classStatic(Holder::grid, std::vector<std::vector<int>>(2, std::vector<int>(3, 0)));
+std::vector<std::vector<int>> Holder::grid =
+    classStatic(Holder::grid, std::vector<std::vector<int>>(2, std::vector<int>(3, 0)));
 
 TEST(ClassStatics, OneOrAllBackToTheirFirstValues) {
     EXPECT_EQ(Holder::count, 7);
