@@ -53,7 +53,8 @@ namespace {
 float currentAlpha(Object& o) {
     if (auto* r = o.getComponent<SpriteRenderer>()) return r->color.a;
     if (auto* g = o.getComponent<Graphic>()) return g->color.a;
-    for (auto& ch : o.children()) return currentAlpha(*ch);
+    // A group's alpha is its first child's: a fade sets them all alike.
+    if (!o.children().empty()) return currentAlpha(*o.children().front());
     return 1;
 }
 void setAlpha(Object& o, float a) {

@@ -415,16 +415,31 @@ TEST(PrefStore, SaveFailsAndLogsWhenTheFolderIsNotWritable) {
     EXPECT_EQ(PrefStore(dir).getInt("a"), 1);
 }
 
-TEST(PrefStore, SaveFailsInAReadOnlyFolder) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    PrefsDir d;
-    PrefStore p(d.path);
-    p.setInt("a", 1);
-    ::chmod(d.path.c_str(), 0500);
-    LogCapture log;
-    EXPECT_FALSE(p.save());
-    EXPECT_EQ(log.lines.size(), 1u);
-    ::chmod(d.path.c_str(), 0700);
+// A data folder that cannot take the file: a plain file where the folder should be (which
+// stops root too, as `make test` runs), and a read-only folder where permissions bind.
+TEST(PrefStore, SaveFailsWhenTheFolderCannotTakeTheFile) {
+    {
+        PrefsDir d;
+        const std::string folder = d.path + "/data";
+        PrefStore p(folder);
+        p.setInt("a", 1);
+        fs::remove_all(folder);
+        std::ofstream(folder) << "not a folder";
+        LogCapture log;
+        EXPECT_FALSE(p.save());
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(p.dirty()) << "the change stays in memory";
+    }
+    if (::geteuid() != 0) {
+        PrefsDir d;
+        PrefStore p(d.path);
+        p.setInt("a", 1);
+        ::chmod(d.path.c_str(), 0500);
+        LogCapture log;
+        EXPECT_FALSE(p.save());
+        EXPECT_EQ(log.lines.size(), 1u);
+        ::chmod(d.path.c_str(), 0700);
+    }
 }
 
 TEST(PrefStore, IllFormedUtf8InAStringDoesNotStopTheWrite) {
