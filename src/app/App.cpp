@@ -15,6 +15,7 @@
 #include "common/Helpers.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
+#include "platform/Clock.h"
 #include "platform/Focus.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
@@ -49,13 +50,7 @@ std::string printableTag(const std::string& tag) {
     return "'" + out + (tag.size() > 35 ? "...'" : "'");
 }
 
-int hourOf(bool utc) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    if (utc) gmtime_r(&t, &tm);
-    else localtime_r(&t, &tm);
-    return tm.tm_hour;
-}
+int hourOf(bool utc) { return clockNow(utc).tm_hour; }
 
 }  // namespace
 

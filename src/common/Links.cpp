@@ -32,6 +32,11 @@ std::string appListAddress(Platform platform, const std::string& base) {
     return joinAddress(base, "applist/tamble.php?Name=tamble_reversi");
 }
 
+void openAppList() {
+    const std::string address = appListAddress(services().device.platform, services().config.appListUrl);
+    if (!address.empty()) services().opener->open(address);
+}
+
 std::string characterSiteAddress(Platform platform, const std::string& base) {
     switch (platform) {
     case Platform::IPhone: return joinAddress(base, "sp/?access_from=hvapp_i14");

@@ -21,6 +21,8 @@ std::string contactMailUri(const std::string& address, const std::string& versio
 
 // The maker's app list; empty on iOS, where the control does nothing.
 std::string appListAddress(Platform platform, const std::string& base);
+// Opens the app list outside the app (nothing on iOS).
+void openAppList();
 
 // The character's site, tagged with where the visit came from on phones.
 std::string characterSiteAddress(Platform platform, const std::string& base);

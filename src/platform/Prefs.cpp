@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/Clock.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -24,14 +25,7 @@ constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 // Values sit two levels down; anything nested past this is a bomb, kept out of the tree.
 constexpr int kMaxDepth = 32;
 
-std::string timeStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
+std::string timeStamp() { return clockText("%Y%m%d-%H%M%S", false); }
 
 // Ints saturate: a value past the int range still says "very large" to the code that
 // bounds it, instead of vanishing.

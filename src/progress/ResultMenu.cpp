@@ -1,5 +1,6 @@
 #include "progress/ResultMenu.h"
 
+#include "common/Controls.h"
 #include "common/Links.h"
 #include "game/GmMng.h"
 #include "platform/Prefs.h"
@@ -16,25 +17,23 @@ TR_COMPONENT(ResultMenu) {
 }
 
 void ResultMenu::OnTap() {
-    const std::string& name = object().name();
-    if (name == "ShareBtn") {
+    actOnControl(object().name(), {
         // No guard: every tap is its own share.
-        startRoutine("ShareCtr");
-    } else if (name == "TopBtn") {
-        // The start menu lies under all three.
-        world().destroy(GmMng::SelectScene);
-        world().destroy(ResultMng::GameScene);
-        world().destroy(InstGmObj);
-    } else if (name == "HalvernBtn") {
-        // Empty on iPhone, where the button does nothing.
-        std::string address = appListAddress(services().device.platform, services().config.appListUrl);
-        if (!address.empty()) services().opener->open(address);
-    } else if (name == "MenuBtn") {
-        // Showing the stage select again refreshes its tiles with the new progress.
-        if (Object* sel = GmMng::SelectScene.get()) sel->setActive(true);
-        world().destroy(ResultMng::GameScene);
-        world().destroy(InstGmObj);
-    }
+        {"ShareBtn", [&] { startRoutine("ShareCtr"); }},
+        {"TopBtn", [&] {
+             // The start menu lies under all three.
+             world().destroy(GmMng::SelectScene);
+             world().destroy(ResultMng::GameScene);
+             world().destroy(InstGmObj);
+         }},
+        {"HalvernBtn", [] { openAppList(); }},
+        {"MenuBtn", [&] {
+             // Showing the stage select again refreshes its tiles with the new progress.
+             if (Object* sel = GmMng::SelectScene.get()) sel->setActive(true);
+             world().destroy(ResultMng::GameScene);
+             world().destroy(InstGmObj);
+         }},
+    });
 }
 
 }  // namespace tr

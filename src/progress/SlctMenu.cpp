@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/Controls.h"
 #include "platform/Assets.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -35,13 +36,13 @@ TR_COMPONENT(SlctMenu) {
 
 void SlctMenu::OnTap() {
     const std::string& name = object().name();
-    if (name == "PrevBtn") {
-        if (manage) manage->PageCtr("Prev");
-    } else if (name == "NextBtn") {
-        if (manage) manage->PageCtr("Next");
-    } else if (name == "BackBtn") {
-        world().destroy(InstGmObj.object);
-    } else if (auto at = name.find("CompBtn"); at != std::string::npos) {
+    if (actOnControl(name, {
+            {"PrevBtn", [&] { if (manage) manage->PageCtr("Prev"); }},
+            {"NextBtn", [&] { if (manage) manage->PageCtr("Next"); }},
+            {"BackBtn", [&] { world().destroy(InstGmObj.object); }},
+        }))
+        return;
+    if (auto at = name.find("CompBtn"); at != std::string::npos) {
         std::string rest = name;
         rest.erase(at, 7);
         int stage = 0;

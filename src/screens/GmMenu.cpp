@@ -1,5 +1,6 @@
 #include "screens/GmMenu.h"
 
+#include "common/Controls.h"
 #include "platform/Reflect.h"
 #include "platform/World.h"
 
@@ -8,16 +9,11 @@ namespace tr {
 TR_COMPONENT(GmMenu) { c.field("InstGmObj", &GmMenu::InstGmObj); }
 
 void GmMenu::OnTap() {
-    const std::string& name = object().name();
-    if (name == "MenuBtn") {
-        if (gameOver_) return;
-        if (InstGmObj) InstGmObj->setActive(true);
-    } else if (name == "No") {
-        if (InstGmObj) InstGmObj->setActive(false);
-    } else if (name == "Yes") {
-        if (gameOver_) return;
-        world().destroy(InstGmObj);
-    }
+    actOnControl(object().name(), {
+        {"MenuBtn", [&] { if (!gameOver_ && InstGmObj) InstGmObj->setActive(true); }},
+        {"No", [&] { if (InstGmObj) InstGmObj->setActive(false); }},
+        {"Yes", [&] { if (!gameOver_) world().destroy(InstGmObj); }},
+    });
 }
 
 void GmMenu::GameOver(Object& root) {

@@ -1,5 +1,6 @@
 #include "screens/HowtoMenu.h"
 
+#include "common/Controls.h"
 #include "platform/Reflect.h"
 #include "platform/World.h"
 
@@ -11,14 +12,11 @@ TR_COMPONENT(HowtoMenu) {
 }
 
 void HowtoMenu::OnTap() {
-    const std::string& name = object().name();
-    if (name == "PrevBtn") {
-        if (manage) manage->PageCtr("Prev");
-    } else if (name == "NextBtn") {
-        if (manage) manage->PageCtr("Next");
-    } else if (name == "BackBtn") {
-        world().destroy(InstGmObj);
-    }
+    actOnControl(object().name(), {
+        {"PrevBtn", [&] { if (manage) manage->PageCtr("Prev"); }},
+        {"NextBtn", [&] { if (manage) manage->PageCtr("Next"); }},
+        {"BackBtn", [&] { world().destroy(InstGmObj); }},
+    });
 }
 
 }  // namespace tr

@@ -24,8 +24,7 @@ void StartMenu::OnTap() {
         if (InstGameObj) world().instantiate(InstGameObj.name);
         else logLine("No screen set on " + name);
     } else if (name == "HalvernBtn") {
-        const std::string address = appListAddress(services().device.platform, services().config.appListUrl);
-        if (!address.empty()) services().opener->open(address);
+        openAppList();
     } else if (name == "TambleBtn") {
         services().opener->open(characterSiteAddress(services().device.platform, services().config.characterSiteUrl));
     }

@@ -10,6 +10,7 @@
 #include "common/Helpers.h"
 #include "common/Links.h"
 #include "common/PrefKeys.h"
+#include "platform/Clock.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -111,11 +112,7 @@ std::string serviceAddress(std::string_view rest) { return joinAddress(services(
 int hourNow(bool utc) {
     const auto& d = services().device;
     if (const auto& pinned = utc ? d.utcHour : d.localHour) return pinned();
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    if (utc) gmtime_r(&t, &tm);
-    else localtime_r(&t, &tm);
-    return tm.tm_hour;
+    return clockNow(utc).tm_hour;
 }
 
 void setText(const CompRef<Text>& t, const char* s) {

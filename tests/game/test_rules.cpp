@@ -78,7 +78,9 @@ TEST(Rules, OnlyAClosedLineMakesAMove) {
     for (const auto& c : cases) {
         const Board b = Board::fromRows(c.rows);
         EXPECT_EQ(b.legal(c.cell, kPlayerStone), c.legal) << c.what;
-        if (c.legal) EXPECT_EQ(b.flips(c.cell, kPlayerStone), c.turned) << c.what;
+        if (c.legal) {
+            EXPECT_EQ(b.flips(c.cell, kPlayerStone), c.turned) << c.what;
+        }
     }
 }
 

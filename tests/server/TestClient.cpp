@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 
+#include "support/HttpHead.h"
+
 namespace halvern::test {
 
 namespace {
@@ -131,23 +133,11 @@ TestClient::Result TestClient::exchange(const std::string& method, const std::st
             return std::nullopt;
         }
         TestReply reply;
-        std::string head = in.substr(0, headEnd);
-        size_t lineEnd = head.find("\r\n");
-        std::string statusLine = head.substr(0, lineEnd);
+        const tr::test::HttpHead head = tr::test::parseHttpHead(std::string_view(in).substr(0, headEnd));
+        const std::string& statusLine = head.firstLine;
         if (statusLine.rfind("HTTP/1.", 0) != 0 || statusLine.size() < 12) return disconnect(), std::nullopt;
         reply.status = std::atoi(statusLine.c_str() + 9);
-        size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-        while (pos < head.size()) {
-            size_t end = head.find("\r\n", pos);
-            if (end == std::string::npos) end = head.size();
-            std::string line = head.substr(pos, end - pos);
-            size_t colon = line.find(':');
-            if (colon != std::string::npos) {
-                size_t v = line.find_first_not_of(' ', colon + 1);
-                reply.headers.emplace(lower(line.substr(0, colon)), v == std::string::npos ? "" : line.substr(v));
-            }
-            pos = end + 2;
-        }
+        for (const auto& [name, value] : head.fields) reply.headers.emplace(name, value);
         size_t length = 0;
         if (method != "HEAD" && reply.status != 304 && reply.status != 204)
             length = std::stoul(reply.get_header_value("content-length").empty() ? "0"

@@ -1,3 +1,4 @@
+#include "support/HttpHead.h"
 #include "support/LoopbackServer.h"
 
 #include <arpa/inet.h>
@@ -32,11 +33,6 @@ int bindLoopback(int& port) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     port = ntohs(addr.sin_port);
     return fd;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 bool sendAll(int fd, std::string_view data) {
@@ -190,9 +186,8 @@ void LoopbackServer::serve(int fd) {
         if (!readMore()) return;
     }
     Request req;
-    std::string head = data.substr(0, headerEnd);
-    size_t lineEnd = head.find("\r\n");
-    std::string first = head.substr(0, lineEnd);
+    const HttpHead head = parseHttpHead(std::string_view(data).substr(0, headerEnd));
+    const std::string& first = head.firstLine;
     size_t sp1 = first.find(' '), sp2 = first.rfind(' ');
     if (sp1 == std::string::npos || sp2 == sp1) return;
     req.method = first.substr(0, sp1);
@@ -200,19 +195,7 @@ void LoopbackServer::serve(int fd) {
     size_t q = target.find('?');
     req.path = target.substr(0, q);
     if (q != std::string::npos) req.query = target.substr(q + 1);
-    size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-    while (pos < head.size()) {
-        size_t end = head.find("\r\n", pos);
-        if (end == std::string::npos) end = head.size();
-        std::string line = head.substr(pos, end - pos);
-        size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(" \t"));
-            req.headers[lower(line.substr(0, colon))] = value;
-        }
-        pos = end + 2;
-    }
+    for (const auto& [name, value] : head.fields) req.headers[name] = value;
     size_t length = 0;
     if (auto it = req.headers.find("content-length"); it != req.headers.end()) length = std::stoul(it->second);
     size_t bodyStart = headerEnd + 4;
