@@ -21,6 +21,8 @@
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/FocusHandOver.h"
 #include "platform/sdl/HtmlWebView.h"
+#include "platform/sdl/LibraryLogs.h"
+#include "platform/sdl/MessageWindow.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlScreenshot.h"
@@ -267,6 +269,14 @@ int runApp(int argc, char** argv) {
         std::cout << usageText();
         return 0;
     }
+    // A player who starts the window from a terminal sees only what needs them there: the
+    // diagnostic log goes to its file. Tests, scripts, headless runs and a piped stderr get
+    // it on stderr as well.
+    setLogToStderr(opts.verbose || opts.headless || !opts.script.empty() || !isatty(STDERR_FILENO));
+    setLogMaxBytes(opts.logMaxBytes ? static_cast<size_t>(*opts.logMaxBytes) : kDefaultLogMaxBytes);
+#ifndef __ANDROID__
+    routeLibraryLogs();
+#endif
     std::string dir = appResourceDir(programDirectory(argc > 0 ? argv[0] : nullptr));
     if (opts.version) {
         // The version the game would show: from the settings it would start with, refused
@@ -300,12 +310,19 @@ int runApp(int argc, char** argv) {
         if (!opts.headless && app.folderInUse() && askOwnerToComeForward(app.services().device.dataDir))
             error += "\nthe window of the running copy has been brought to the front\n"
                      "起動中のゲームの画面を前に出しました。";
-        // Through the log, so a --log file holds the reason too.
-        logLine("tamble-reversi: " + error);
+        // On stderr and through the log, so a --log file holds the reason too.
+        logForUser("tamble-reversi: " + error);
         // A player who started the game from a menu sees no terminal. Scripted runs are
         // automation: a dialog would only block them.
-        if (!opts.headless && opts.script.empty()) AppWindow::showError("Tamble Reversi", error);
+        if (!opts.headless && opts.script.empty() && !showMessageWindow("Tamble Reversi", error))
+            AppWindow::showError("Tamble Reversi", error);
         return rc;
+    }
+    // The data folder is this copy's now: its log file goes there unless one was named.
+    if (opts.logFile.empty()) {
+        std::string why;
+        if (!setLogFile(joinPath(app.services().device.dataDir, "tamble-reversi.log"), &why))
+            logForUser("tamble-reversi: cannot write the log " + why);
     }
     try {
         return opts.headless ? app.runHeadless(script) : app.runWindow(script);

@@ -49,7 +49,8 @@ std::string usageText() {
     return "usage: tamble-reversi [--headless] [--script FILE] [--data-dir DIR] [--cache-dir DIR]\n"
            "                      [--screen WxH] [--model NAME] [--platform android|ios|other]\n"
            "                      [--language TAG] [--service-url URL] [--site-url URL]\n"
-           "                      [--seed N] [--log FILE] [--config FILE] [--assets DIR]\n"
+           "                      [--seed N] [--log FILE] [--log-max-bytes N] [--verbose]\n"
+           "                      [--config FILE] [--assets DIR]\n"
            "                      [--set KEY=VALUE]... [--local-hour H] [--utc-hour H]\n"
            "                      [--renderer auto|software|accelerated] [--help] [--version]\n"
            "  --headless       no window, virtual clock; ends at the end of the script\n"
@@ -68,7 +69,12 @@ std::string usageText() {
            "  --service-url U  service server base address (http:// or https://)\n"
            "  --site-url U     site base address (http:// or https://)\n"
            "  --seed N         seed of the random generator\n"
-           "  --log FILE       also write the diagnostic log to FILE\n"
+           "  --log FILE       the diagnostic log's file (default: tamble-reversi.log in the data\n"
+           "                   folder)\n"
+           "  --log-max-bytes N  rotate the log file at N bytes: it becomes FILE.1, the older\n"
+           "                   ones FILE.2 and FILE.3 (default 1048576; 0 = never)\n"
+           "  --verbose        the diagnostic log on stderr too; a window started from a\n"
+           "                   terminal writes it to its file only, other runs to both\n"
            "  --config FILE    per-app settings (default: config/app.json beside the program)\n"
            "  --assets DIR     asset folder (default: assets beside the program)\n"
            "  --set KEY=VALUE  override one per-app setting of the settings file (repeatable);\n"
@@ -150,6 +156,14 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
          }},
         {"--local-hour", [&](const std::string& v) { return parseHour(v, o.localHour); }},
         {"--utc-hour", [&](const std::string& v) { return parseHour(v, o.utcHour); }},
+        {"--log-max-bytes",
+         [&](const std::string& v) {
+             std::uint64_t n = 0;
+             auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+             if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return false;
+             o.logMaxBytes = n;
+             return true;
+         }},
         {"--seed",
          [&](const std::string& v) {
              std::uint64_t n = 0;
@@ -167,6 +181,8 @@ bool parseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else {
             std::string name = a, value;
             bool inlineValue = false;

@@ -20,7 +20,11 @@ struct AppOptions {
     std::string language;  // any language tag; "" = from the system
     std::string serviceUrl, siteUrl;
     std::optional<std::uint64_t> seed;
-    std::string logFile;
+    std::string logFile;  // "" = tamble-reversi.log in the data folder
+    // The size at which the log file is rotated; unset = the default (1 MiB), 0 = never.
+    std::optional<std::uint64_t> logMaxBytes;
+    // The diagnostic log on stderr too, in a window run from a terminal (other runs have it).
+    bool verbose = false;
     std::string configFile;  // "" = <program folder>/config/app.json
     std::string assetDir;    // "" = <program folder>/assets
     // --set KEY=VALUE: any per-app setting of config/app.json, applied over the file in order.

@@ -24,6 +24,7 @@
 #include "platform/WindowPlace.h"
 #include "platform/World.h"
 #include "platform/sdl/HeldKeys.h"
+#include "platform/sdl/PadWatcher.h"
 #include "platform/sdl/Renderer.h"
 
 namespace tr {
@@ -124,6 +125,7 @@ AppWindow::~AppWindow() {
 }
 
 void AppWindow::release() {
+    padWatcher_.reset();
     pads_.clear();
     if (initedPads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     initedPads_ = false;
@@ -273,8 +275,19 @@ bool AppWindow::open(const std::string& title, int screenW, int screenH, int win
     layoutView(true);
     // Below this the board's cells are too small to hit.
     SDL_SetWindowMinimumSize(window_.get(), 270, 480);
-    // Gamepads are optional: without the subsystem the keyboard still plays.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) initedPads_ = true;
+    // Gamepads are optional: without the subsystem the keyboard still plays. SDL would read
+    // an open pad every millisecond even while nothing moves; the loop reads them itself at
+    // each pass instead, and the watcher wakes it when a pad has input.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        initedPads_ = true;
+        static const Uint32 padWake = SDL_RegisterEvents(1);
+        padWatcher_ = std::make_unique<PadWatcher>([] {
+            SDL_Event e{};
+            e.type = padWake;
+            if (padWake != static_cast<Uint32>(-1)) SDL_PushEvent(&e);
+        });
+    }
     return true;
 }
 
@@ -403,12 +416,14 @@ void AppWindow::handlePad(const SDL_Event& e) {
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.emplace_back(pad);
+        watchPads();
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
         std::erase_if(pads_, [&](const sdl::PadPtr& pad) {
             SDL_Joystick* j = SDL_GameControllerGetJoystick(pad.get());
             return j && SDL_JoystickInstanceID(j) == e.cdevice.which;
         });
+        watchPads();
         break;
     case SDL_CONTROLLERBUTTONDOWN:
         switch (e.cbutton.button) {
@@ -440,9 +455,39 @@ void AppWindow::handlePad(const SDL_Event& e) {
     }
 }
 
+namespace {
+bool isVirtualPad(SDL_Joystick* j) {
+    if (!j) return false;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+    for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) return SDL_JoystickIsVirtual(i);
+    return false;
+}
+}  // namespace
+
+void AppWindow::watchPads() {
+    std::vector<std::string> files;
+    bool unwatched = false;
+    for (const sdl::PadPtr& pad : pads_) {
+        SDL_Joystick* j = SDL_GameControllerGetJoystick(pad.get());
+        const char* path = j ? SDL_JoystickPath(j) : nullptr;
+        if (path && path[0] == '/') files.emplace_back(path);
+        // A virtual pad is fed by this process, which wakes the loop as it does so.
+        else if (!isVirtualPad(j)) unwatched = true;
+    }
+    const bool watched = padWatcher_ && padWatcher_->watch(files);
+    padsPolled_ = unwatched || (!files.empty() && !watched);
+    if (!pads_.empty())
+        logLine("pads: " + std::to_string(pads_.size()) + " open, " +
+                (padsPolled_ ? "read every " + std::to_string(static_cast<int>(kPadPoll * 1000)) + " ms"
+                             : std::string("woken by their input")));
+}
+
 unsigned AppWindow::windowId() const { return window_ ? SDL_GetWindowID(window_.get()) : 0; }
 
 bool AppWindow::pumpEvents(World& world) {
+    // The pads' input since the last pass (and pads plugged in or out) become events now.
+    if (initedPads_) SDL_GameControllerUpdate();
     bool keepOpen = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -543,6 +588,7 @@ bool AppWindow::pumpEvents(World& world) {
 }
 
 void AppWindow::waitEvents(double seconds) {
+    if (padsPolled_) seconds = std::min(seconds, kPadPoll);
     if (!std::isfinite(seconds)) {
         SDL_WaitEvent(nullptr);
         return;

@@ -14,12 +14,15 @@
 #include "platform/FrameDiff.h"
 #include "platform/sdl/SdlPtr.h"
 
+struct _SDL_Joystick;
+
 union SDL_Event;
 
 namespace tr {
 
 class World;
 class WorldRenderer;
+class PadWatcher;
 struct FramePixels;
 struct WindowPlace;
 
@@ -52,7 +55,9 @@ public:
     // Handles the waiting events: touches and the back key go to the world's input queue.
     // False when the player closed the window.
     bool pumpEvents(World& world);
-    // Waits for an event for at most `seconds` (an idle frame costs no CPU).
+    // Waits for an event for at most `seconds` (an idle frame costs no CPU). With a pad
+    // open that has no device file to wait on, at most a pad poll's time.
+    static constexpr double kPadPoll = 0.015;
     void waitEvents(double seconds);
     // Draws when something visible changed and presents (also when the window needs it
     // shown again); true when it drew.
@@ -133,6 +138,11 @@ private:
     bool mouseDown_ = false;
     bool initedPads_ = false;
     std::vector<sdl::PadPtr> pads_;
+    // The open pads' device files are waited on by this thread; padsPolled_: one has none
+    // (or it cannot be read here), so the loop reads the pads on a timer instead.
+    std::unique_ptr<PadWatcher> padWatcher_;
+    bool padsPolled_ = false;
+    void watchPads();
     int stickX_ = 0, stickY_ = 0;  // the left stick's last direction, -1, 0 or 1
     bool minimised_ = false, focused_ = true;
     // Keys that were down when the window gained the focus, by the window system's key
