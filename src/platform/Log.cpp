@@ -11,9 +11,18 @@
 
 namespace tr {
 namespace {
-// Lines come from the main thread and from the built-in service's start on its own.
-std::recursive_mutex& logMutex() {
-    static std::recursive_mutex m;
+// Lines come from the main thread and from the built-in service's start on its own. The
+// browser build has one thread and no mutex.
+#ifdef __wasi__
+struct LogMutex {
+    void lock() {}
+    void unlock() {}
+};
+#else
+using LogMutex = std::recursive_mutex;
+#endif
+LogMutex& logMutex() {
+    static LogMutex m;
     return m;
 }
 bool toStderr = true;
