@@ -40,9 +40,13 @@ run: build
 run-server: build
 	@bash scripts/run-local.sh $(BUILD) $(PORT)
 
-# The Debian package, in $(BUILD).
+# The Debian package, in $(BUILD), checked by lintian when it is installed: an error fails.
 package: build
 	cd $(BUILD) && cpack --config CPackConfig.cmake
+	@if command -v lintian > /dev/null; then \
+	  deb=$$(ls -t $(BUILD)/tamble-reversi_*.deb | head -n1); \
+	  echo "lintian $$deb"; lintian --fail-on error --info "$$deb"; \
+	else echo "lintian is not installed: the package is not checked"; fi
 
 # A build folder first configured by `make run` has no tests yet: configure it again now
 # that the test tools are there.

@@ -21,15 +21,19 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/game.log" ] && tail -n 20 "$work/game.
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
 DESTDIR=$work/dest cmake --install "$build" --prefix /usr > "$work/destdir.log" 2>&1 || fail "cmake --install with DESTDIR"
-[ -x "$work/dest/usr/bin/tamble-reversi" ] || fail "DESTDIR: no usr/bin/tamble-reversi under it"
+[ -x "$work/dest/usr/games/tamble-reversi" ] || fail "DESTDIR: no usr/games/tamble-reversi under it"
 
-for f in bin/tamble-reversi bin/halvern-server share/tamble-reversi/config/app.json \
+for f in games/tamble-reversi games/halvern-server share/tamble-reversi/config/app.json \
          share/tamble-reversi/assets/scenes/Boot.json share/tamble-reversi/assets/app/icon.png \
          share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
          share/icons/hicolor/scalable/apps/$app_id.svg \
-         share/man/man6/tamble-reversi.6 share/man/man1/halvern-server.1; do
+         share/man/man6/tamble-reversi.6.gz share/man/man1/halvern-server.1.gz \
+         share/doc/tamble-reversi/copyright share/doc/tamble-reversi/changelog.gz; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
+# The font comes from fonts-ipafont-gothic through fontconfig, not from a copy.
+[ -e "$prefix/share/tamble-reversi/assets/fonts" ] && fail "a copy of the font was installed"
+gzip -t "$prefix/share/man/man6/tamble-reversi.6.gz" || fail "the man page is no gzip file"
 for size in 16 22 24 32 48 64 128 256 512; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
   file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $size: $(file "$icon")"
@@ -57,7 +61,7 @@ printf '{"format": 1, "int": {"setSaveMode": 0}, "float": {}, "string": {}}\n' >
   printf 'wait 4\n'
 } > "$work/game.script"
 (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$home" \
-  "$prefix/bin/tamble-reversi" --headless --script "$work/game.script" > "$work/game.log" 2>&1) ||
+  "$prefix/games/tamble-reversi" --headless --script "$work/game.script" > "$work/game.log" 2>&1) ||
   fail "the installed game exited with $?"
 grep -q '^built-in service at http://127.0.0.1:[0-9]*$' "$work/game.log" || fail "the built-in service did not start"
 [ -s "$data/halvern-server.db" ] || fail "no service database in the data folder"
