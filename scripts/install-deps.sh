@@ -23,10 +23,12 @@ test_packages=(
   # bench/server_http.py's load.
   wrk
   # The browser build (wasm32-wasi with Debian's clang, its web font cut down with fontTools)
-  # and its tests in headless Chromium.
+  # and its tests in the three engines phones run: headless Chromium, Firefox ESR (WebDriver
+  # BiDi) and WebKitGTK's MiniBrowser (WebKitWebDriver, on Xvfb; `locales` for the locale
+  # of the language it runs in).
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
   python3-fonttools python3-brotli
-  chromium
+  chromium firefox-esr webkit2gtk-driver locales
   # The page's host modules, unit-tested in node.
   nodejs
   desktop-file-utils appstream file dpkg-dev

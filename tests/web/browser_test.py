@@ -28,15 +28,10 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from devtools import SEED, CdpError, Failure, Game, Page, Session, check, game_args, native_run  # noqa: E402
+from devtools import SEED, CdpError, Failure, Game, Page, Session, check, game_args, native_run, progress_of  # noqa: E402
 
 SPEED = 8  # the page's game clock runs this much faster than real time
 ANALYTICS_KEY = "tamble-reversi:/data/analytics.log"
-
-
-def progress_of(prefs):
-    """What a game decides: the records and counters (the settings are compared too)."""
-    return {kind: dict(sorted(prefs.get(kind, {}).items())) for kind in ("int", "float", "string")}
 
 
 # Put in every document before its own scripts: Web Share and the clipboard replaced by

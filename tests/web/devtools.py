@@ -131,7 +131,11 @@ class Browser:
 
 
 class Page:
-    """One tab, attached with a flat session."""
+    """One tab, attached with a flat session. The other engines' pages (bidi.FirefoxPage,
+    webdriver.WebKitPage) have the same calls, so the game's helpers below drive any."""
+
+    engine = "chromium"
+    pointer = "touch"  # what taps are made of
 
     def __init__(self, browser, width=360, height=640, scale=3):
         self.b = browser
@@ -141,10 +145,20 @@ class Page:
         self.cmd("Page.enable")
         self.cmd("Runtime.enable")
         # A phone: touch, portrait, 1080 x 1920 device pixels.
-        self.cmd("Emulation.setDeviceMetricsOverride",
-                 {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
-                  "screenOrientation": {"type": "portraitPrimary", "angle": 0}})
+        self.scale = scale
+        self.resize(width, height, scale)
         self.cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def resize(self, width, height, scale=None):
+        """The page's size in CSS pixels: a phone turned (wider than tall is landscape), a
+        window resized, another device's pixel ratio."""
+        self.scale = scale or self.scale
+        landscape = width > height
+        self.cmd("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": self.scale, "mobile": True,
+                  "screenWidth": width, "screenHeight": height,
+                  "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
+                                        "angle": 90 if landscape else 0}})
 
     def cmd(self, method, params=None, timeout=30):
         return self.b.send(method, params, session=self.session, timeout=timeout)
@@ -345,15 +359,18 @@ class Game:
         self.wait(1)
         self.wait_active("SelectScene")
 
-    def play_to_result(self):
-        """The first cell the player may take, each turn, until the result screen."""
+    def play_to_result(self, before_move=None):
+        """The first cell the player may take, each turn, until the result screen;
+        `before_move(game, n)`, when given, runs on the player's turn before move n (0, 1, ...)."""
         self.tap("Stage0")
         self.wait(2)
-        for _ in range(64):
+        for n in range(64):
             self.p.wait_for("Host.active('ResultScene') || [...Array(64).keys()].some(n => Host.tappable('Box' + n))",
                             60, interval=0.02, what="the player's turn or the result")
             if self.active("ResultScene"):
                 break
+            if before_move:
+                before_move(self, n)
             cell = self.p.eval("[...Array(64).keys()].find(n => Host.tappable('Box' + n))")
             self.tap("Box%d" % cell)
             # The move is taken; the cells take no taps until the player's next turn.
@@ -362,9 +379,14 @@ class Game:
         self.wait(1)
 
 
-def native_run(game_exe, service_url, taps, work, tag):
-    """The native headless build given the same seed and the same taps: its stored
-    preferences and the CPU seconds the run took."""
+def progress_of(prefs):
+    """What a game decides: the records and counters (the settings are compared too)."""
+    return {kind: dict(sorted(prefs.get(kind, {}).items())) for kind in ("int", "float", "string")}
+
+
+def native_run(game_exe, service_url, taps, work, tag, language="ja"):
+    """The native headless build given the same seed and the same taps (and the page's
+    language): its stored preferences and the CPU seconds the run took."""
     data = os.path.join(work, "native-" + tag)
     os.makedirs(data, exist_ok=True)
     # Each tap lands no earlier in the game than it did in the page (later is as good: the
@@ -378,7 +400,7 @@ def native_run(game_exe, service_url, taps, work, tag):
     script = os.path.join(work, "native-%s.txt" % tag)
     with open(script, "w") as f:
         f.write("\n".join(lines) + "\n")
-    proc = subprocess.Popen([game_exe, "--headless", "--seed", str(SEED), "--language", "ja", "--platform", "android",
+    proc = subprocess.Popen([game_exe, "--headless", "--seed", str(SEED), "--language", language, "--platform", "android",
                              "--data-dir", data, "--cache-dir", os.path.join(data, "cache"), "--service-url",
                              service_url, "--site-url", service_url, "--screen", "1080x1920", "--script", script],
                             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "native-%s.err" % tag), "w"))
