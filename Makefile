@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 PORT       ?= 8765
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-test build run test test-asan test-long web web-build run-web fuzz bench bench-server screenshots clean
+.PHONY: all deps deps-test build run test test-asan test-long web web-build run-web fuzz fuzz-server bench bench-server screenshots clean
 
 all: build
 
@@ -97,6 +97,17 @@ fuzz: deps-test
 	ninja -C build-fuzz $$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp//')
 	@for f in tests/fuzz/fuzz_*.cpp; do n=$$(basename $$f .cpp); c=tests/fuzz/corpus/$${n#fuzz_}; \
 	  mkdir -p build-fuzz/corpus/$$n; build-fuzz/tests/fuzz/$$n -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$n $$c || exit 1; done
+
+# The server's fuzz targets alone, FUZZ_SHORT_SECONDS each from a fixed seed: they build from
+# the server's sources only, so CI runs them on every landing.
+FUZZ_SHORT_SECONDS ?= 20
+fuzz-server: deps-test
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DTR_FUZZ=ON -DTR_BENCH=OFF
+	ninja -C build-fuzz -j $(JOBS) fuzz_server_request fuzz_server_admin
+	@for n in fuzz_server_request fuzz_server_admin; do c=tests/fuzz/corpus/$${n#fuzz_}; mkdir -p build-fuzz/corpus/$$n; \
+	  build-fuzz/tests/fuzz/$$n -seed=1 -max_total_time=$(FUZZ_SHORT_SECONDS) -print_final_stats=1 build-fuzz/corpus/$$n $$c \
+	  >build-fuzz/$$n.log 2>&1 || { tail -40 build-fuzz/$$n.log; exit 1; }; \
+	  echo "$$n: $$(grep -h 'stat::number_of_executed_units' build-fuzz/$$n.log)"; done
 
 bench: deps-test $(BUILD)/build.ninja
 	@[ -d $(BUILD)/bench ] || cmake -S . -B $(BUILD)
