@@ -182,6 +182,8 @@ def select_scene():
          "BackSprite": ["art/select/background_0", "art/select/background_1"],
          "SlctObj": ["@Page0", "@Page1"],
          "PageBtn": ["@PrevBtn", "@NextBtn"]},
+        # Keys start on the page's first stage, as a player reads the grid.
+        {"type": "FocusStart", "targets": ["@Page0/Stage0", "@Page1/Stage8"]},
     ], [
         node("Header", [0, 4.72, 0], [sprite("art/select/header")]),
         page(0),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Reflect.h"
 #include "platform/Render.h"
 #include "platform/Touch.h"
 #include "platform/Ui.h"
@@ -52,6 +53,8 @@ Object* buttonOf(Object* o) {
 }
 
 }  // namespace
+
+TR_COMPONENT(FocusStart) { c.field("targets", &FocusStart::targets); }
 
 std::optional<NavKey> navKeyFromName(std::string_view name) {
     for (const auto& n : keyTable())
@@ -179,6 +182,24 @@ void FocusNavigator::move(float dx, float dy) {
         // screen), or stay on the current one.
         if (have) {
             focusOn(focus_.get());
+            return;
+        }
+        // A screen that names its start: the frontmost one (the latest made) whose start a
+        // finger could reach now.
+        Object* start = nullptr;
+        world_.forEachObject(
+            [&](Object& o) {
+                auto* s = o.activeInHierarchy() ? o.getComponent<FocusStart>() : nullptr;
+                if (!s) return;
+                for (const ObjRef& t : s->targets)
+                    if (t && std::any_of(all.begin(), all.end(), [&](const Target& a) { return a.object == t; })) {
+                        start = t.get();
+                        return;
+                    }
+            },
+            false);
+        if (start) {
+            focusOn(start);
             return;
         }
         const float mx = world_.screenWidth() / 2.0f, my = world_.screenHeight() / 2.0f;

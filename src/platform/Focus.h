@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 
@@ -30,6 +31,14 @@ struct NavKey {
 std::optional<NavKey> navKeyFromName(std::string_view name);
 // Every name navKeyFromName() takes, for help texts.
 const std::vector<std::string>& navKeyNames();
+
+// Where the ring starts on a screen when a key first shows it, set with the screen: the
+// first of `targets` that can be reached now (a screen of pages names a control of each).
+// Without one, the ring starts on the control nearest the middle (the board of the game).
+class FocusStart : public Component {
+public:
+    std::vector<ObjRef> targets;
+};
 
 class FocusNavigator {
 public:

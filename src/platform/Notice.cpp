@@ -41,8 +41,12 @@ public:
 };
 TR_COMPONENT(NoticeTimer) {}
 
-void showNotice(World& world, const std::string& text, double seconds) {
+void hideNotice(World& world) {
     while (Object* old = world.find(kNoticeName)) world.destroy(old);
+}
+
+void showNotice(World& world, const std::string& text, double seconds) {
+    hideNotice(world);
     const float sw = static_cast<float>(world.screenWidth()), sh = static_cast<float>(world.screenHeight());
     Object* root = world.createObject(kNoticeName);
     root->addComponent<Canvas>()->sortOrder = kNoticeSort;

@@ -11,5 +11,8 @@ class World;
 
 // Shows `text` for `seconds`, then fades it out over a quarter of a second.
 void showNotice(World& world, const std::string& text, double seconds = 2.5);
+// Takes a notice down at once: one about a screen goes with it, rather than lie over the
+// next one.
+void hideNotice(World& world);
 
 }  // namespace tr

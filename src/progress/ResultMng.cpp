@@ -104,6 +104,9 @@ bool ResultMng::SaveProgress(int stage) {
 }
 
 void ResultMng::OnDestroy() {
+    // The share's notice (or the save's) is about this result: it must not lie over the
+    // score row of the game that may start next.
+    hideNotice(world());
     if (AudioSource* bgm = DataMng::mainBgm.get()) {
         bgm->stop();
         if (pref::setBgmFlag.get() == 0) {

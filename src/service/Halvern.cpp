@@ -268,6 +268,8 @@ Routine Halvern::GetNortification() {
         if (news->none) logLine("Notification is " + escapeForLog(r->text()));
         else NewsFlag = true;
         for (const replies::Notice& n : news->notices) {
+            if (n.nulsDropped > 0)
+                logLine("news: " + std::to_string(n.nulsDropped) + " NUL character(s) left out of the notice text");
             if (NewsDiscript) NewsDiscript->text = n.text;
             if (n.hasLink) {
                 NewsLinkFlag = true;

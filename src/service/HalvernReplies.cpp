@@ -1,5 +1,6 @@
 #include "service/HalvernReplies.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -29,6 +30,16 @@ std::optional<int> readNumber(std::string_view s) {
         v = v * 10 + (c - '0');
     }
     return v;
+}
+
+// A version part as its digits without leading zeros ("" for 0), however many there are: a
+// build number of ten digits is still a number. None for anything but digits.
+std::optional<std::string_view> versionPart(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    for (char c : s)
+        if (c < '0' || c > '9') return std::nullopt;
+    s.remove_prefix(std::min(s.find_first_not_of('0'), s.size()));
+    return s;
 }
 
 // An optional string member: absent reads as empty, another type is a bad reply.
@@ -129,7 +140,10 @@ std::optional<News> readNews(const std::string& body, bool japanese) {
         auto text = stringAt(n, japanese ? "DiscriptJP" : "DiscriptEN");
         if (!text) return std::nullopt;
         Notice notice;
-        notice.text = boundedNotice(*text);
+        // The text is drawn as a C string: a NUL would end it there, and all after it lost.
+        std::string whole = std::move(*text);
+        notice.nulsDropped = static_cast<int>(std::erase(whole, '\0'));
+        notice.text = boundedNotice(whole);
         if (const Json* link = member(n, "LinkURL"); link && !link->is_null()) {
             if (!link->is_string()) return std::nullopt;
             notice.hasLink = true;
@@ -146,17 +160,19 @@ bool compareVersions(const std::string& installed, const std::string& server, bo
     auto theirs = splitList(server, '.');
     if (theirs.size() < mine.size()) return false;
     for (size_t i = 0; i < mine.size(); ++i) {
-        auto s = readNumber(theirs[i]);
+        auto s = versionPart(theirs[i]);
         if (!s) return false;
         // Our own version text is not the server's to break: a part we can't read ends
         // the comparison with no update.
-        auto m = readNumber(mine[i]);
+        auto m = versionPart(mine[i]);
         if (!m) return true;
-        if (*m < *s) {
+        // Digits without leading zeros: the longer is the larger, else the text decides.
+        const int order = m->size() != s->size() ? (m->size() < s->size() ? -1 : 1) : m->compare(*s);
+        if (order < 0) {
             update = true;
             return true;
         }
-        if (*m > *s) return true;
+        if (order > 0) return true;
     }
     return true;
 }

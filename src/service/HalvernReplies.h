@@ -39,6 +39,8 @@ struct Notice {
     std::string text;
     bool hasLink = false;
     std::string link;
+    // NUL characters taken out of the text, which would end it there on the screen.
+    int nulsDropped = 0;
 };
 struct News {
     bool none = false;
@@ -48,8 +50,9 @@ struct News {
 // cut short (at 4,000 bytes, what the server itself takes) and ends in "…".
 std::optional<News> readNews(const std::string& body, bool japanese);
 
-// `update` := the server's version is newer. False when the two can't be compared
-// (a non-numeric part, or a server version with fewer parts than the installed one).
+// `update` := the server's version is newer, part by part as numbers of any length. False
+// when the two can't be compared (a non-numeric part, or a server version with fewer parts
+// than the installed one).
 bool compareVersions(const std::string& installed, const std::string& server, bool& update);
 
 }  // namespace tr::replies

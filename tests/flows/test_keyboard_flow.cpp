@@ -93,6 +93,30 @@ TEST_F(KeyboardFlow, RingWalksTheBoardAsAGridAndHidesOnATouch) {
     EXPECT_EQ(h.find("FocusRing"), nullptr);
 }
 
+// The ring used to start on the tile nearest the middle (the third), so the first "down"
+// seemed to skip a row; it starts on the page's first stage, and walks the grid from there.
+TEST_F(KeyboardFlow, OnTheStageSelectTheRingStartsOnThePagesFirstStage) {
+    ASSERT_EQ(runScript("wait 3\nkey return\nkey return\nwait 3\nkey down\nkey return\nwait 1.5\n"), 0);
+    ASSERT_NE(h.find("SelectScene"), nullptr);
+    FocusNavigator& f = h.app().focus();
+    struct Step { const char* key; const char* tile; };
+    const Step walk[] = {{"down", "Stage0"}, {"down", "Stage2"}, {"right", "Stage3"}, {"down", "Stage5"}};
+    for (const auto& s : walk) {
+        h.app().key(s.key);
+        h.frame();
+        ASSERT_NE(f.focused(), nullptr) << s.key;
+        EXPECT_EQ(f.focused()->name(), s.tile) << "after " << s.key;
+    }
+    // The second page starts on its own first stage.
+    h.tapAt(5, 5);
+    ASSERT_TRUE(h.tap("NextBtn"));
+    h.run(0.2);
+    h.app().key("up");
+    h.frame();
+    ASSERT_NE(f.focused(), nullptr);
+    EXPECT_EQ(f.focused()->name(), "Stage8");
+}
+
 TEST_F(KeyboardFlow, ReturnTapsTheFocusedControlAndTheFirstKeyOnlyShowsTheRing) {
     ASSERT_TRUE(h.runUntil([&] { return h.find("StartButton") != nullptr; }, 10));
     FocusNavigator& f = h.app().focus();

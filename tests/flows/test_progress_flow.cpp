@@ -89,10 +89,13 @@ TEST_F(ProgressFlow, AWonGameIsMergedAndTheStageSelectComesBackUpToDate) {
                   "で勝ったよ！コンプリートまであと" + std::to_string(64 - mine) +
                   "枚！ #もりのタンブル #Tamble #TambleReversi");
     EXPECT_EQ(h.share().shared[0].imagePath, GmMng::resultShotPath());
+    ASSERT_TRUE(h.find("ScreenNotice")) << "the desktop says the message was copied";
 
     ObjRef select = GmMng::SelectScene;
     ASSERT_TRUE(h.tap("MenuBtn"));
     h.frame();
+    // It lingered for seconds over the score row of the next game.
+    EXPECT_FALSE(h.find("ScreenNotice")) << "the share's notice went with the result";
     EXPECT_FALSE(active("ResultScene"));
     EXPECT_FALSE(active("GameScene"));
     ASSERT_TRUE(select);

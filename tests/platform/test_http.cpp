@@ -234,6 +234,36 @@ TEST_F(Http, OnlyWebAddressesAreFetched) {
     }
 }
 
+// A 300 KB head used to fail as "Out of memory", which sent whoever read the log astray.
+TEST_F(Http, HugeReplyHeadsFailAsWhatTheyAre) {
+    server.on("GET", "/one-line", [](const test::LoopbackServer::Request&) {
+        test::LoopbackServer::Response r(200, "OK", "body");
+        r.headers.emplace_back("X-Huge", std::string(300 * 1024, 'h'));
+        return r;
+    });
+    server.on("GET", "/many-lines", [](const test::LoopbackServer::Request&) {
+        test::LoopbackServer::Response r(200, "OK", "body");
+        for (int i = 0; i < 3000; ++i) r.headers.emplace_back("X-Line-" + std::to_string(i), std::string(100, 'h'));
+        return r;
+    });
+    server.on("GET", "/fine", [](const test::LoopbackServer::Request&) {
+        test::LoopbackServer::Response r(200, "OK", "body");
+        for (int i = 0; i < 40; ++i) r.headers.emplace_back("X-Line-" + std::to_string(i), std::string(100, 'h'));
+        return r;
+    });
+    for (const char* path : {"/one-line", "/many-lines"}) {
+        auto r = client.get(server.url(path), 10);
+        ASSERT_TRUE(pollUntilDone(client, {r})) << path;
+        EXPECT_FALSE(r->ok()) << path;
+        EXPECT_EQ(r->error(), "reply headers too large") << path;
+        EXPECT_EQ(r->text(), "") << path;
+    }
+    auto fine = client.get(server.url("/fine"), 10);
+    ASSERT_TRUE(pollUntilDone(client, {fine}));
+    EXPECT_TRUE(fine->ok()) << fine->error();
+    EXPECT_EQ(fine->text(), "body");
+}
+
 TEST_F(Http, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
     server.on("GET", "/echo", [](const LoopbackServer::Request& req) {
         return LoopbackServer::Response{200, "OK", "got " + req.query};

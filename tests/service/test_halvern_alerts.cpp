@@ -146,6 +146,16 @@ TEST_F(ServiceTest, HugeNoticesStayInsideTheirBox) {
     }
 }
 
+// The text is drawn as a C string: a NUL in a notice cut it there, and all after it was lost.
+TEST_F(ServiceTest, ANulInANoticeCostsOnlyItself) {
+    service.set("Nortification", R"([{"DiscriptJP":"前半\u0000後半\u0000\u0000。","DiscriptEN":"x"}])");
+    Halvern& h = boot();
+    ASSERT_TRUE(runSequence());
+    ASSERT_EQ(shownAlert(), "news");
+    EXPECT_EQ(h.NewsDiscript->text, "前半後半。");
+    EXPECT_TRUE(log.contains("news: 3 NUL character(s) left out of the notice text"));
+}
+
 TEST_F(ServiceTest, EnglishNoticeOnAnEnglishSystem) {
     svc.device.language = "en";
     service.set("Nortification", R"([{"DiscriptJP":"おしらせ","DiscriptEN":"We have news."}])");

@@ -167,7 +167,11 @@ TEST(VersionCompare, NumbersPartByPart) {
         {"1.0.10", "1.0.9", true, false}, {"2.0.0", "1.9.9", true, false}, {"1.0.0", "1.0.1", true, true},
         {"1.0.0", "1.0.0.1", true, false}, {"1.9", "1.10", true, true},    {"1.0.0", "1.0", false, false},
         {"1.0.0", "1.x.0", false, false}, {"1.0.0", "", false, false},     {"1.0.0", "1.-1.0", false, false},
-        {"1.0.0", "1. 1.0", false, false}, {"1.0.0", "99999999999.0.0", false, false},
+        {"1.0.0", "1. 1.0", false, false},
+        // A part of any length is a number: ten digits and more used to read as no network.
+        {"1.0.0", "99999999999.0.0", true, true}, {"1.0.99999999999", "1.0.100000000000", true, true},
+        {"1.0.100000000000", "1.0.99999999999", true, false}, {"1.0.0", "1.0.0000000000000001", true, true},
+        {"1.0.0", "0001.00.000", true, false}, {"1.0.0", "1.0." + std::string(5000, '9'), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.installed + " vs " + c.server);
@@ -195,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionFlowTest,
                                            VersionCase{"1.0.9", "1.1.0", true, true},
                                            VersionCase{"1.0.10", "1.0.9", true, false},
                                            VersionCase{"2.0.0", "1.9.9", true, false},
-                                           VersionCase{"1.0.0", "1.0", false, false}),
+                                           VersionCase{"1.0.0", "1.0", false, false},
+                                           VersionCase{"1.0.0", "1.0.12345678901", true, true}),
                          [](const auto& info) {
                              std::string n = info.param.installed + "_vs_" + info.param.server;
                              for (char& ch : n)

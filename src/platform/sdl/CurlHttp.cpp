@@ -8,6 +8,13 @@
 
 namespace tr {
 
+namespace {
+// A reply's head is a few hundred bytes; one past this is no reply of a service of ours, and
+// libcurl's own limit would call it "Out of memory".
+constexpr size_t kMaxHeaderBytes = 64 * 1024;
+constexpr const char* kHeadersTooLarge = "reply headers too large";
+}  // namespace
+
 void curlGlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -22,6 +29,8 @@ struct CurlHttpClient::Transfer {
     std::string postBody;
     size_t maxBody = 0;
     bool tooLarge = false;
+    size_t headerBytes = 0;
+    bool headersTooLarge = false;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -42,6 +51,11 @@ struct CurlHttpClient::Transfer {
     static size_t onHeader(char* data, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
         size_t len = size * n;
+        t->headerBytes += len;
+        if (t->headerBytes > kMaxHeaderBytes) {
+            t->headersTooLarge = true;
+            return 0;  // makes curl stop the transfer
+        }
         std::string_view line(data, len);
         // Each answer (also an interim 100 Continue) starts with its status line; the
         // last one belongs to the final answer.
@@ -164,6 +178,11 @@ void CurlHttpClient::complete(void* easy, int curlCode) {
     std::string error;
     if (t->tooLarge) {
         error = "response too large";
+        t->body.clear();
+    } else if (t->headersTooLarge || code == CURLE_OUT_OF_MEMORY) {
+        // A single header line past libcurl's own limit stops it before we see the line, and
+        // it says "Out of memory" for that, which would send whoever reads the log astray.
+        error = kHeadersTooLarge;
         t->body.clear();
     } else if (code != CURLE_OK) {
         error = curl_easy_strerror(code);
