@@ -18,7 +18,6 @@
 #include "platform/Clock.h"
 #include "platform/Focus.h"
 #include "platform/Http.h"
-#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Notice.h"
 #include "platform/Paths.h"

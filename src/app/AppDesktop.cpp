@@ -14,7 +14,6 @@
 #include "app/AppImpl.h"
 #include "app/Settings.h"
 #include "platform/FileAnalytics.h"
-#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/sdl/CurlHttp.h"

@@ -11,7 +11,6 @@
 #include "common/Links.h"
 #include "common/PrefKeys.h"
 #include "platform/Clock.h"
-#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
