@@ -3,6 +3,8 @@
 page served by halvern-server on loopback:
 
   - a tablet (768 x 1024 CSS pixels at 2x) is covered edge to edge, at its device pixels;
+  - on a slow phone network (400 kbit/s, 400 ms), no frame shows a screen whose pictures
+    have not come: from the title through the start menu and the stage select to a game;
   - Escape and the browser's Back inside the web page panel are the back key, for a page of
     the game's own server and for one of another origin: on Android the game quits and the
     page offers to start again; after a restart, Back is the back key again; on iOS the
@@ -135,12 +137,51 @@ def panel_back(tab, server_url):
     print("on iOS, Escape and Back in the panel do nothing")
 
 
+def shown(p, g, name, timeout):
+    """The screen with `name` is there and drawn with all its pictures."""
+    g.wait_active(name, timeout)
+    p.wait_for("Host.state.pendingImages === 0", timeout, what="the pictures of the screen with " + name)
+    g.wait(0.5)
+
+
+def slow_network(tab):
+    p = Page(tab.session.browser)
+    if tab.page:
+        tab.session.browser.send("Target.closeTarget", {"targetId": tab.page.target})
+    tab.page = p
+    p.cmd("Network.enable")
+    p.cmd("Network.clearBrowserCache")
+    p.cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    # The web font (1.8 MB, 40 s at this speed) is no picture: kept out, for a shorter test.
+    p.cmd("Network.setBlockedURLs", {"urls": ["*/fonts/*"]})
+    p.cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 400,
+                                               "downloadThroughput": 400 * 1000 / 8, "uploadThroughput": 400 * 1000 / 8})
+    started = time.monotonic()
+    p.navigate("%s/play/?nosw&seed=%d&speed=%d&language=fr" % (tab.session.server.url, SEED, SPEED), timeout=60)
+    g = Game(p, SPEED)
+    g.booted(120)
+    steps = []
+    for tap, name in ((None, "StartButton"), ("StartButton", "StartBtn"), ("StartBtn", "Stage0"), ("Stage0", "Box0")):
+        if tap:
+            g.tap(tap, record=False)
+        t = time.monotonic()
+        shown(p, g, name, 180)
+        steps.append("%s %.1f s" % (name, time.monotonic() - t))
+    missing = p.eval("Host.state.missingPictureFrames")
+    check(missing == 0, "%d frames were drawn with pictures that had not come" % missing)
+    p.cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 0, "downloadThroughput": -1,
+                                               "uploadThroughput": -1})
+    print("slow network: every screen drawn only with its pictures (%s; %.0f s in all)"
+          % (", ".join(steps), time.monotonic() - started))
+
+
 def main():
     a = game_args(__doc__)
     session = Session(a, "tr-phone-")
     tab = Tab(session)
     started = time.monotonic()
     try:
+        slow_network(tab)
         tablet(tab)
         panel_back(tab, session.server.url)
         print("phone tests took %.1f s" % (time.monotonic() - started))

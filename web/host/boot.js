@@ -25,7 +25,9 @@ const state = newState();
 // Input, replies and pictures wake the frame loop (they come only once it is made).
 const wake = () => loop.wake();
 const text = makeText({ state, wake });
-const drawing = makeDrawing({ state, canvas, ctx, wake, onFirstFrame: text.loadFontLater,
+const loading = document.getElementById("loading");
+const drawing = makeDrawing({ state, canvas, ctx, wake,
+  onFirstFrame: () => { loading.hidden = true; text.loadFontLater(); },
   onResized: () => display.placeCanvas() });
 const sound = makeSound();
 const share = makeShare({ state, wake });
@@ -43,6 +45,7 @@ const imports = {
 
 function showPage(id) {
   document.getElementById(id).hidden = false;
+  loading.hidden = true;
   canvas.hidden = true;
 }
 
@@ -52,6 +55,7 @@ function showRestart() {
 }
 
 function showFailure(reason) {
+  loading.hidden = true;
   document.getElementById("failed").hidden = false;
   document.getElementById("failed-reason").textContent = reason;
 }

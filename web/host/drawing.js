@@ -57,6 +57,10 @@ function fullyOpaque(img) {
 // frame (a picture arrived); `onFirstFrame` runs once the first frame is drawn, `onResized`
 // when the game draws at another size.
 export function makeDrawing({ state, canvas, ctx, wake, onFirstFrame, onResized = () => {} }) {
+  // Pictures asked for since the last frame drawn that had not come then: one still not
+  // there when a frame is drawn is a picture missing from the screen (counted for tests).
+  const waitedFor = new Set();
+
   // The copy to draw for w x h: that size, made now if there is room; else the nearest kept.
   // With every place taken (a scale animation passing through sizes), a size asked for two
   // frames running is one the picture rests at: it gets a copy, in the place of the one used
@@ -130,6 +134,11 @@ export function makeDrawing({ state, canvas, ctx, wake, onFirstFrame, onResized 
     },
     canvas_end() {
       ctx.globalAlpha = 1;
+      for (const id of waitedFor) {
+        const e = state.images.get(id);
+        if (e && !e.ready && !e.failed) { state.missingPictureFrames++; break; }
+      }
+      waitedFor.clear();
       state.frames++;
       forgetUnused();
       state.cpu.draw += performance.now() - state.drawStart;
@@ -165,6 +174,7 @@ export function makeDrawing({ state, canvas, ctx, wake, onFirstFrame, onResized 
     images_ready() { return state.pendingImages === 0 ? 1 : 0; },
     image_prepare(id, w, h, r, g, b) {
       const e = state.images.get(id);
+      if (e && !e.ready && !e.failed) waitedFor.add(id);
       if (!e || !e.ready || w <= 0 || h <= 0) return 0;
       const c = copyFor(e, w, h, r, g, b, true);
       return c ? 1 | (e.opaque ? 2 : 0) | (c.exact ? 4 : 0) | (c.id << 3) : 0;

@@ -14,6 +14,7 @@ export function newState() {
     // spent scaling pictures and setting texts for it.
     cpu: { frame: 0, draw: 0, prepare: 0 },
     sleeps: 0,  // times the loop slept (nothing due)
+    missingPictureFrames: 0,  // frames drawn while a picture they show had not come
     drawCheck: { frames: 0, differing: 0 },  // ?drawcheck
   };
 }

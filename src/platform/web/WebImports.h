@@ -31,7 +31,7 @@ int tr_text_prepare(const char* text, std::size_t len, int size, int bold, int a
                     float* box);
 // The set text with its margin's top-left corner at x, y.
 TR_IMPORT(draw_text) void tr_draw_text(int id, int x, int y, int a);
-// True once every registered image is loaded or failed (screenshots wait for it).
+// True once every registered image is loaded or failed (a new screen waits for it).
 TR_IMPORT(images_ready) int tr_images_ready();
 
 // HTTP through fetch; the host answers through tr_web_http_done.

@@ -1,6 +1,7 @@
 #include "platform/web/WebRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -18,6 +19,10 @@ struct WebImage {
 int nextImageId = 1;
 
 int channel(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 int WebRenderer::imageId(const Sprite& s) {
@@ -33,13 +38,12 @@ int WebRenderer::imageId(const Sprite& s) {
 bool WebRenderer::drawIfNeeded(World& world) {
     const std::uint64_t signature = drawSignature(world);
     if (haveLast_ && signature == last_) return false;
-    render(world, !targetKept_, signature);
-    return true;
+    return render(world, !targetKept_, signature, true);
 }
 
 void WebRenderer::draw(World& world) { render(world, !targetKept_, drawSignature(world)); }
 
-bool WebRenderer::place(const DrawCommand& d, Placed& p) {
+bool WebRenderer::place(const DrawCommand& d, Placed& p, int screenW, int screenH) {
     p = {};
     p.cmd = &d;
     const int r = channel(d.color.r), g = channel(d.color.g), b = channel(d.color.b), a = channel(d.color.a);
@@ -50,8 +54,12 @@ bool WebRenderer::place(const DrawCommand& d, Placed& p) {
         p.id = imageId(*d.sprite);
         if (!p.id) return false;
         p.dst = snapToPixels(d.rect);
+        if (p.dst.clipped(screenW, screenH).empty()) return false;
         const int state = tr_image_prepare(p.id, p.dst.w, p.dst.h, r, g, b);
-        if (!(state & TR_IMAGE_LOADED)) return false;
+        if (!(state & TR_IMAGE_LOADED)) {
+            missing_ = true;
+            return false;
+        }
         p.opaque = (state & TR_IMAGE_OPAQUE) != 0;
         p.item.clipsExactly = (state & TR_IMAGE_EXACT) && !d.flipX && !d.flipY;
         h.add(p.id), h.add(state), h.add(d.flipX), h.add(d.flipY);
@@ -84,21 +92,32 @@ bool WebRenderer::place(const DrawCommand& d, Placed& p) {
     return true;
 }
 
-void WebRenderer::render(World& world, bool full, std::uint64_t signature) {
+bool WebRenderer::render(World& world, bool full, std::uint64_t signature, bool hold) {
     buildDrawList(world, list_);
     const int sw = world.screenWidth(), sh = world.screenHeight();
     placed_.clear();
     placed_.reserve(list_.commands.size());
     std::vector<FrameItem> items;
     std::vector<bool> covers;
+    missing_ = false;
     for (const DrawCommand& d : list_.commands) {
         Placed p;
-        if (!place(d, p) || p.item.bounds.clipped(sw, sh).empty()) continue;
+        if (!place(d, p, sw, sh) || p.item.bounds.clipped(sw, sh).empty()) continue;
         placed_.push_back(p);
         items.push_back(p.item);
         const PixelRect& b = p.item.bounds;
         covers.push_back(p.opaque && channel(d.color.a) == 255 && b.x <= 0 && b.y <= 0 && b.x + b.w >= sw && b.y + b.h >= sh);
     }
+    // A new screen shows once its pictures have come (an image that failed counts as come).
+    if (hold && missing_ && !tr_images_ready()) {
+        const double now = secondsNow();
+        if (holdingSince_ < 0) holdingSince_ = now;
+        if (now - holdingSince_ < kLongestHold) {
+            haveLast_ = false;  // look again at the next frame
+            return false;
+        }
+    }
+    holdingSince_ = -1;
     const Color& bg = list_.background;
     const int br = channel(bg.r), bgG = channel(bg.g), bb = channel(bg.b);
     const std::uint64_t backdrop = (std::uint64_t(br) << 16) | (std::uint64_t(bgG) << 8) | std::uint64_t(bb);
@@ -124,6 +143,7 @@ void WebRenderer::render(World& world, bool full, std::uint64_t signature) {
     targetKept_ = true;
     last_ = signature;
     haveLast_ = true;
+    return true;
 }
 
 void WebRenderer::execute(const Placed& p) {

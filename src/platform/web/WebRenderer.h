@@ -21,8 +21,11 @@ class World;
 
 class WebRenderer {
 public:
-    // Draws when something visible changed, or when invalidated (an image arrived).
+    // Draws when something visible changed, or when invalidated (an image arrived). A frame
+    // with a picture still on its way is not drawn while any is (the screen before stays),
+    // for at most kLongestHold seconds (real ones: a test's faster clock does not shorten it).
     bool drawIfNeeded(World& world);
+    static constexpr double kLongestHold = 30;
     // Draws what changed since the last frame (all of it when the canvas holds nothing of ours).
     void draw(World& world);
     // Draws the whole frame whatever changed.
@@ -51,9 +54,12 @@ private:
         FrameItem item;
     };
     int imageId(const Sprite& s);
-    bool place(const DrawCommand& d, Placed& p);
-    // `signature`: drawSignature(world) now.
-    void render(World& world, bool full, std::uint64_t signature);
+    // False for what is not drawn (off the screen, nothing to show, a picture not loaded yet:
+    // that sets missing_).
+    bool place(const DrawCommand& d, Placed& p, int screenW, int screenH);
+    // `signature`: drawSignature(world) now. With `hold`, draws nothing while a picture of
+    // the frame is still loading (false then).
+    bool render(World& world, bool full, std::uint64_t signature, bool hold = false);
     void execute(const Placed& p);
 
     DrawList list_;
@@ -61,6 +67,8 @@ private:
     std::uint64_t last_ = 0;
     bool haveLast_ = false;
     bool targetKept_ = false;
+    bool missing_ = false;       // a picture of the frame being placed is not loaded
+    double holdingSince_ = -1;   // when frames began to wait for pictures (seconds, steady clock)
     FrameDiff lastFrame_;
     Stats stats_;
 };
