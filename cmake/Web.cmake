@@ -57,7 +57,11 @@ set(WWW ${CMAKE_BINARY_DIR}/www)
 file(GLOB_RECURSE web_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*)
 # Tells node the host's files are modules, for their unit tests; the page needs no such file.
 list(FILTER web_files EXCLUDE REGEX "(^|/)package\\.json$")
+# The page and the service worker are stamped with the build's id (below), the rest copied.
+set(web_stamped index.html sw.js)
+list(REMOVE_ITEM web_files ${web_stamped})
 set(www_outputs "")
+set(www_page_files ${web_files})  # what the page serves besides its assets, for the service worker
 foreach(f ${web_files})
   add_custom_command(OUTPUT ${WWW}/${f}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${f} ${WWW}/${f}
@@ -88,16 +92,52 @@ add_custom_command(OUTPUT ${WWW}/bundle.json
   COMMENT "Laying out the served assets" VERBATIM)
 list(APPEND www_outputs ${WWW}/bundle.json)
 
-# The home-screen icons: the white stone on the board's green.
+# The home-screen icons, from the app's icon: as it is ("any"), and with its art inside the
+# circle that every launcher's mask keeps ("maskable").
 find_program(TR_RSVG_CONVERT rsvg-convert REQUIRED)
+set(tr_app_icon ${CMAKE_SOURCE_DIR}/dist/tamble-reversi.svg)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/maskable.svg
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/web_maskable.py --icon ${tr_app_icon}
+          --out ${CMAKE_BINARY_DIR}/maskable.svg
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_maskable.py ${tr_app_icon} VERBATIM)
 foreach(size 192 512)
-  add_custom_command(OUTPUT ${WWW}/icon-${size}.png
-    COMMAND ${TR_RSVG_CONVERT} --width=${size} --height=${size} "--background-color=#3d6b2e" --format=png
-            --output=${WWW}/icon-${size}.png ${CMAKE_SOURCE_DIR}/assets/art/board/stone_white.svg
-    DEPENDS ${CMAKE_SOURCE_DIR}/assets/art/board/stone_white.svg VERBATIM)
-  list(APPEND www_outputs ${WWW}/icon-${size}.png)
+  foreach(kind icon maskable)
+    if(kind STREQUAL icon)
+      set(src ${tr_app_icon})
+    else()
+      set(src ${CMAKE_BINARY_DIR}/maskable.svg)
+    endif()
+    add_custom_command(OUTPUT ${WWW}/icons/${kind}-${size}.png
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${WWW}/icons
+      COMMAND ${TR_RSVG_CONVERT} --width=${size} --height=${size} --format=png --output=${WWW}/icons/${kind}-${size}.png
+              ${src}
+      DEPENDS ${src} VERBATIM)
+    list(APPEND www_outputs ${WWW}/icons/${kind}-${size}.png)
+    list(APPEND www_page_files icons/${kind}-${size}.png)
+  endforeach()
+endforeach()
+
+# The manifest's screenshots: the phone shots the project makes (docs/screenshots).
+foreach(shot title:02_title stage-select:12_stage_select game:13_game result:16_result)
+  string(REPLACE ":" ";" shot ${shot})
+  list(GET shot 0 name)
+  list(GET shot 1 file)
+  set(src ${CMAKE_SOURCE_DIR}/docs/screenshots/1080x1920/${file}.png)
+  add_custom_command(OUTPUT ${WWW}/screenshots/${name}.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${src} ${WWW}/screenshots/${name}.png DEPENDS ${src} VERBATIM)
+  list(APPEND www_outputs ${WWW}/screenshots/${name}.png)
 endforeach()
 
 add_custom_command(TARGET tamble-reversi POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tamble-reversi> ${WWW}/tamble-reversi.wasm VERBATIM)
-add_custom_target(tr_www ALL DEPENDS ${www_outputs})
+
+# The build's id, from all it serves, in the page and the service worker, which keeps the
+# page's files and the assets under that id.
+list(APPEND www_page_files fonts/ipagp.woff2 bundle.json tamble-reversi.wasm)
+add_custom_command(OUTPUT ${WWW}/index.html ${WWW}/sw.js
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/web_version.py --www ${WWW}
+          --page ${CMAKE_SOURCE_DIR}/web/index.html --worker ${CMAKE_SOURCE_DIR}/web/sw.js ${www_page_files}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_version.py ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/sw.js
+          ${www_outputs} tamble-reversi $<TARGET_FILE:tamble-reversi>
+  COMMENT "Stamping the build's id" VERBATIM)
+add_custom_target(tr_www ALL DEPENDS ${www_outputs} ${WWW}/index.html ${WWW}/sw.js)

@@ -251,7 +251,8 @@ def main():
 
         # No network: the service worker's copy starts and the alert shows.
         page.wait_for("navigator.serviceWorker.controller !== null", 30, what="the service worker")
-        page.wait_for("caches.open('tamble-reversi').then(c => c.keys()).then(k => k.length > 100)", 60,
+        page.wait_for("caches.keys().then(n => n.length === 1 && n[0].startsWith('tamble-reversi-') &&"
+                      " caches.open(n[0]).then(c => c.keys()).then(k => k.length > 100))", 60,
                       what="the offline copy")
         server.stop()
         page.reload()

@@ -228,9 +228,9 @@ def check(cond, message):
 class Server:
     """halvern-server on a loopback port of its own choosing, serving the web build."""
 
-    def __init__(self, exe, www, work):
+    def __init__(self, exe, www, work, port=0):
         self.out = open(os.path.join(work, "server.out"), "w+")
-        self.proc = subprocess.Popen([exe, "serve", "--host", "127.0.0.1", "--port", "0", "--db",
+        self.proc = subprocess.Popen([exe, "serve", "--host", "127.0.0.1", "--port", str(port), "--db",
                                       os.path.join(work, "server.db"), "--web-root", www],
                                      stdout=self.out, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 15

@@ -8,17 +8,27 @@ page served by halvern-server on loopback:
   - Escape and the browser's Back inside the web page panel are the back key, for a page of
     the game's own server and for one of another origin: on Android the game quits and the
     page offers to start again; after a restart, Back is the back key again; on iOS the
-    back key does nothing.
+    back key does nothing;
+  - a game that quits lets the storage go at once: a second tab waiting for it starts;
+  - the service worker keeps each build apart: with build N installed and N+1 served, the
+    next start runs N from its cache and N+1 is kept beside it; the start after that (a new
+    tab, no network) runs N+1, and N's cache is gone; a game started again after a quit
+    runs the build kept meanwhile; with a server that takes the connection and never
+    answers, the game starts from the cache within 5 s.
 
 usage: phone_test.py --www DIR --server HALVERN_SERVER --game TAMBLE_REVERSI
 Exits 77 (skipped) only when Chromium is not installed."""
 import json
 import os
+import re
+import shutil
+import socket
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from devtools import SEED, CdpError, Failure, Game, Page, Session, check, game_args  # noqa: E402
+from devtools import SEED, CdpError, Failure, Game, Page, Server, Session, check, game_args  # noqa: E402
 
 SPEED = 4
 
@@ -175,6 +185,152 @@ def slow_network(tab):
           % (", ".join(steps), time.monotonic() - started))
 
 
+def quit_frees_storage(tab):
+    first, g = tab.open("language=fr&platform=android")
+    g.wait_active("StartButton", 30)
+    second = Page(tab.session.browser)
+    try:
+        second.navigate(first.eval("location.href"))
+        second.wait_for("!document.getElementById('other-tab').hidden", 20, what="the second tab's notice")
+        first.cmd("Page.bringToFront")  # keys go to the tab in front
+        escape(first)
+        quits_to_restart(first, "Escape")
+        t = time.monotonic()
+        Game(second, SPEED).booted(10)
+        print("a game that quits lets the storage go: the waiting tab started %.1f s after" % (time.monotonic() - t))
+    finally:
+        tab.session.browser.send("Target.closeTarget", {"targetId": second.target})
+
+
+def build_copy(www, work, name):
+    """A copy of the build that says which build its host is of, with an id of its own
+    (as a build of other files has), in the page and the service worker."""
+    dst = os.path.join(work, name)
+    shutil.copytree(www, dst)
+    with open(os.path.join(dst, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    old = re.search(r'const BUILD = "([^"]+)";', worker).group(1)
+    new = (old + name)[-16:]
+    for rel, extra in (("sw.js", ""), ("index.html", ""), ("host/state.js", '\nglobalThis.hostOfBuild = "%s";\n' % new)):
+        path = os.path.join(dst, rel)
+        with open(path, encoding="utf-8") as f:
+            text = f.read().replace(old, new) + extra
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    return dst, new
+
+
+class Stalled:
+    """A server that takes every connection and never answers."""
+
+    def __init__(self, port):
+        self.sock = socket.socket()
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind(("127.0.0.1", port))
+        self.sock.listen(64)
+        self.held = []
+        threading.Thread(target=self._take, daemon=True).start()
+
+    def _take(self):
+        while True:
+            try:
+                self.held.append(self.sock.accept()[0])
+            except OSError:
+                return
+
+    def stop(self):
+        self.sock.close()
+        for c in self.held:
+            c.close()
+
+
+def start(p, url, what, timeout=30):
+    t = time.monotonic()
+    p.navigate(url, timeout)
+    Game(p, SPEED).booted(timeout)
+    ran = p.eval("JSON.stringify([Host.build, globalThis.hostOfBuild])")
+    page, host = json.loads(ran)
+    check(page == host, "%s: the page of build %s ran the host of %s" % (what, page, host))
+    return page, time.monotonic() - t
+
+
+def serve(s, a, www, port):
+    s.server.stop()
+    s.server = Server(a.server, www, s.work, port)
+
+
+def new_tab(tab):
+    if tab.page:
+        tab.session.browser.send("Target.closeTarget", {"targetId": tab.page.target})
+    tab.page = Page(tab.session.browser)
+    return tab.page
+
+
+def caches_are(p, builds, what):
+    want = sorted("tamble-reversi-" + b for b in builds)
+    expected = json.dumps(json.dumps(want, separators=(",", ":")))  # as JSON.stringify writes it
+    try:
+        p.wait_for("caches.keys().then(k => JSON.stringify(k.sort()) === %s)" % expected, 90, what=what)
+    except CdpError:
+        raise Failure("%s: the caches are %r" % (what, p.eval("caches.keys()")))
+
+
+def service_worker(tab, a):
+    s = tab.session
+    builds = {name: build_copy(a.www, s.work, name) for name in ("n", "n1", "n2")}
+    (n_dir, n), (n1_dir, n1), (n2_dir, n2) = builds["n"], builds["n1"], builds["n2"]
+    port = int(s.server.url.rsplit(":", 1)[1])
+    serve(s, a, n_dir, port)
+    url = "%s/play/?seed=%d&speed=%d&language=fr&platform=android" % (s.server.url, SEED, SPEED)
+    waiting = "navigator.serviceWorker.getRegistration().then(r => !!r && r.waiting !== null && r.waiting.state === 'installed')"
+
+    p = new_tab(tab)
+    check(start(p, url, "build N")[0] == n, "the page is not build N")
+    p.wait_for("navigator.serviceWorker.controller !== null", 30, what="the service worker")
+    caches_are(p, [n], "build N kept, alone")
+
+    # Build N+1 served: this start is still N, from its cache; N+1 is fetched beside it.
+    serve(s, a, n1_dir, port)
+    check(start(p, url, "N+1 served")[0] == n, "with N installed and N+1 served, the next start is not N")
+    p.wait_for(waiting, 90, what="build N+1 installed beside N")
+    caches_are(p, [n, n1], "the two builds kept")
+    print("service worker: N installed and N+1 served: the start runs N, N+1 kept beside it")
+
+    # No network: the start after that (a new tab: the game opened again) runs N+1, whatever
+    # the address's query, and N is gone.
+    s.server.stop()
+    p = new_tab(tab)
+    check(start(p, url + "&another=query", "offline")[0] == n1, "the start after N+1 came is not N+1")
+    Game(p, SPEED).wait_active("AlertNetwork", 30)
+    caches_are(p, [n1], "N's cache deleted")
+    print("service worker: the start after runs N+1 with no network, N's cache deleted")
+
+    # Build N+2 kept while N+1 runs; the game quits and is started again: N+2.
+    serve(s, a, n2_dir, port)
+    check(start(p, url, "N+2 served")[0] == n1, "with N+1 installed and N+2 served, the start is not N+1")
+    p.wait_for(waiting, 90, what="build N+2 installed beside N+1")
+    g = Game(p, SPEED)
+    g.wait_active("StartButton", 30)
+    escape(p)
+    quits_to_restart(p, "Escape")
+    g = restart(p)
+    ran = json.loads(p.eval("JSON.stringify([Host.build, globalThis.hostOfBuild])"))
+    check(ran == [n2, n2], "started again after a quit, the game runs %r, not N+2" % ran)
+    caches_are(p, [n2], "N+1's cache deleted")
+    print("service worker: started again after a quit, the game runs the build kept meanwhile")
+
+    # A network that takes the connection and never answers.
+    s.server.stop()
+    stalled = Stalled(port)
+    try:
+        build, took = start(p, url, "stalled network", 15)
+        check(build == n2, "the stalled start ran build %s" % build)
+        check(took < 5, "with a stalled network the game took %.1f s to start" % took)
+        print("service worker: with a server that never answers, the game started in %.1f s" % took)
+    finally:
+        stalled.stop()
+
+
 def main():
     a = game_args(__doc__)
     session = Session(a, "tr-phone-")
@@ -184,6 +340,8 @@ def main():
         slow_network(tab)
         tablet(tab)
         panel_back(tab, session.server.url)
+        quit_frees_storage(tab)
+        service_worker(tab, a)
         print("phone tests took %.1f s" % (time.monotonic() - started))
         return 0
     except (Failure, CdpError) as e:

@@ -11,7 +11,7 @@ import { commandLine, japanese, pageOptions, speedOf } from "./options.js";
 import { makeScreen, TURN_BACK } from "./screen.js";
 import { makeShare } from "./share.js";
 import { enc, newState, withBytes } from "./state.js";
-import { openStorage, ownStorage, whenStorageFree } from "./storage.js";
+import { openStorage, ownStorage, releaseStorage, whenStorageFree } from "./storage.js";
 import { makeText } from "./text.js";
 import { Wasi } from "./wasi.js";
 import { makeWebViews } from "./webviews.js";
@@ -40,7 +40,7 @@ const loop = makeLoop({ state, speed: speedOf(params), drawCheck: params.has("dr
 const imports = {
   ...drawing.imports, ...text.imports, ...makeNetwork({ state, wake }).imports, ...soundImports(state, sound),
   ...share.imports, ...webViews.imports,
-  quit() { state.ended = true; showRestart(); },
+  quit() { state.ended = true; releaseStorage(); showRestart(); },
 };
 
 function showPage(id) {
@@ -53,6 +53,22 @@ function showRestart() {
   showPage("restart");
   webViews.removeAll();
 }
+
+// Started again after a quit: a newer build kept by the service worker takes over first
+// (this page runs nothing more that it could mix up), and the page comes again, of it.
+async function startAgain() {
+  const reg = navigator.serviceWorker && (await navigator.serviceWorker.getRegistration().catch(() => null));
+  const next = reg && reg.waiting;
+  if (next) {
+    await new Promise((resolve) => {
+      next.addEventListener("statechange", () => { if (next.state === "activated") resolve(); });
+      next.postMessage("take-over");
+      setTimeout(resolve, 3000);
+    });
+  }
+  location.reload();
+}
+document.getElementById("restart-button").addEventListener("click", startAgain);
 
 function showFailure(reason) {
   loading.hidden = true;
@@ -108,6 +124,7 @@ const stateOf = (name) => {
 };
 window.Host = {
   state,
+  build: document.querySelector('meta[name="tr-build"]').content,
   time: () => loop.gameTime(),
   imagesReady: () => state.pendingImages === 0 && state.fontReady === true,
   // Taps in canvas pixels straight into the game's input queue, all in the next frame
