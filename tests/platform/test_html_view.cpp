@@ -156,6 +156,32 @@ TEST_F(HtmlView, ScrollsWithWheelKeysAndDragWithinThePage) {
     EXPECT_TRUE(opener.opened.empty());
 }
 
+TEST_F(HtmlView, ANewScreenWidthReadsThePageAgainAtItsDensity) {
+    ASSERT_EQ(open(server.url("/appli/app/help.php")).state, HtmlPageProbe::Shown);
+    const int bodySize = textContaining("First")->fontSize;
+    const int height = probeWebView(*view).documentHeight;
+    // The screen became a tablet's: the page is as a phone's web view shows it there, its
+    // texts larger.
+    world.setScreenSize(1536, 2048);
+    view->setFrame(0, 200, 1536, 1600);
+    world.frame();
+    ASSERT_NE(textContaining("First"), nullptr) << "the page is shown again";
+    EXPECT_NEAR(textContaining("First")->fontSize, bodySize * 1536 / 1080.0, 1);
+    EXPECT_GT(probeWebView(*view).documentHeight, height);
+    // Back to the phone, read halfway down: as it was first laid out, the reader at the same
+    // place in the text.
+    ASSERT_TRUE(routeWheel(500, 800, 900));
+    view->setFrame(0, 200, 1080, 1400);
+    world.setScreenSize(1080, 1920);
+    world.frame();
+    EXPECT_EQ(probeWebView(*view).documentHeight, height);
+    EXPECT_NEAR(probeWebView(*view).scroll, 900 * 1080 / 1536.0, 2);
+    routeScrollKey(*navKeyFromName("home"));
+    world.frame();
+    ASSERT_NE(textContaining("First"), nullptr);
+    EXPECT_EQ(textContaining("First")->fontSize, bodySize);
+}
+
 TEST_F(HtmlView, ATappedLinkOpensOutsideResolvedAgainstThePage) {
     ASSERT_EQ(open(server.url("/appli/app/help.php?Lang=En")).state, HtmlPageProbe::Shown);
     Text* rel = textContaining("relative");
