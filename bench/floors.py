@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The game as it ships beside a GTK peer and two floors, in one run on one private Xvfb.
 
-    bench/floors.py [--game BIN] [--rounds N] [--renderer R]
+    bench/floors.py [--game BIN] [--rounds N] [--renderer R] [--desktop WxH] [--threads]
 
 Programs, one after the other in each round (interleaved, so a busy machine weighs on all
 alike):
@@ -25,6 +25,8 @@ Figures (medians over the rounds):
   first frame exec to the first frame shown (the game logs it; bare SDL prints it)
   RSS, PSS    /proc/PID/status and smaps_rollup, at rest on the board
 
+The display is a 1080x1920 phone-sized desktop (--desktop another size: the game's first
+window is 80 % of its height, 864x1536 on 1080x1920, 540x960 on 1080x1200).
 Needs Xvfb, a C compiler, libx11/libxdamage/SDL2 headers; a peer not installed is skipped.
 """
 import argparse
@@ -60,9 +62,12 @@ def build_helpers(tmp):
 class Xvfb:
     """A display of our own, the size of a 1080x1920 phone; Xvfb picks a free number."""
 
+    def __init__(self, size="1080x1920"):
+        self.size = size
+
     def __enter__(self):
         read, write = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1080x1920x24",
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.size + "x24",
                                       "-nolisten", "tcp"], pass_fds=(write,),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
@@ -129,6 +134,11 @@ def memory(pid):
     except OSError:
         pass
     return rss, pss
+
+
+def needed(binary):
+    out = subprocess.run(["ldd", binary], text=True, capture_output=True).stdout
+    return sum(1 for line in out.splitlines() if ".so" in line)
 
 
 def libraries(pid):
@@ -337,7 +347,8 @@ ROWS = [
     ("damage_events", "X damage rectangles in those 3 s", "{:.0f}"),
     ("x_cpu", "X server CPU in those 3 s (%)", "{:.1f}"),
     ("move_cpu", "program CPU in those 3 s (%)", "{:.1f}"),
-    ("libs", "shared libraries", "{:.0f}"),
+    ("libs", "shared libraries mapped", "{:.0f}"),
+    ("needed", "shared libraries its binary needs (ldd)", "{:.0f}"),
     ("first_frame", "first frame shown (ms)", "{:.0f}"),
     ("rss", "RSS at rest (MB)", "{:.1f}"),
     ("pss", "PSS at rest (MB)", "{:.1f}"),
@@ -350,6 +361,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--renderer", default="software", help="the game's --renderer")
     ap.add_argument("--threads", action="store_true", help="print the wake-ups of each thread too")
+    ap.add_argument("--desktop", default="1080x1920", help="the display's size")
     a = ap.parse_args()
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         raise SystemExit("needs Xvfb and xdotool (packages xvfb, xdotool)")
@@ -360,24 +372,26 @@ def main():
         args = ["--renderer", a.renderer]
         names = ["game", "game muted", "4-in-a-row", "xlogo", "bare SDL"]
         results = {n: [] for n in names}
-        with Xvfb() as x:
+        with Xvfb(a.desktop) as x:
             for i in range(a.rounds):
                 r = game_session(a.game, args, x, tools, tmp, False)
                 r["first_frame"] = game_first_frame(a.game, args, x, tmp)
+                r["needed"] = needed(a.game)
                 results["game"].append(r)
                 results["game muted"].append(game_session(a.game, args, x, tools, tmp, True))
-                if os.path.exists(FOUR):
-                    results["4-in-a-row"].append(peer_session([FOUR], x, tools, tmp, four_move))
-                if os.path.exists(XLOGO):
-                    results["xlogo"].append(peer_session([XLOGO], x, tools, tmp, None))
-                results["bare SDL"].append(peer_session([tools[1]], x, tools, tmp, bare_move, r"first frame shown"))
+                for name, argv, move, line in (("4-in-a-row", [FOUR], four_move, None), ("xlogo", [XLOGO], None, None),
+                                               ("bare SDL", [tools[1]], bare_move, r"first frame shown")):
+                    if os.path.exists(argv[0]):
+                        r = peer_session(argv, x, tools, tmp, move, line)
+                        r["needed"] = needed(argv[0])
+                        results[name].append(r)
                 print(f"round {i + 1}/{a.rounds} done", file=sys.stderr)
 
         def med(name, key):
             vals = [r[key] for r in results[name] if r.get(key) is not None]
             return statistics.median(vals) if vals else None
 
-        print(f"medians of {a.rounds} rounds on a 1080x1920 Xvfb, the game's renderer {a.renderer}")
+        print(f"medians of {a.rounds} rounds on a {a.desktop} Xvfb, the game's renderer {a.renderer}")
         print(f"{'figure':46}" + "".join(f"{n:>12}" for n in names))
         for key, title, f in ROWS:
             cells = []
