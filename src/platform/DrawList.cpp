@@ -87,6 +87,7 @@ void addWorld(World& world, DrawList& out) {
         d.rect = dst;
         d.flipX = w < 0, d.flipY = h < 0;
         d.color = it.r->color;
+        d.source = it.r;
         out.commands.push_back(d);
     }
 }
@@ -108,6 +109,7 @@ void addUi(World& world, DrawList& out) {
                     d.rect = {std::min(r.x, r.x + r.w), std::min(r.y, r.y + r.h), std::abs(r.w), std::abs(r.h)};
                     d.flipX = r.w < 0, d.flipY = r.h < 0;
                     d.color = img->color;
+                    d.source = img;
                     out.commands.push_back(d);
                 } else if (auto* txt = componentAs<Text>(c.get())) {
                     if (!txt->enabled || txt->text.empty() || txt->color.a <= 0) continue;
@@ -121,6 +123,7 @@ void addUi(World& world, DrawList& out) {
                     d.text = &txt->text;
                     d.size = size;
                     d.bold = txt->bold;
+                    d.source = txt;
                     parseTextAlignment(txt->alignment, d.alignH, d.alignV);
                     out.commands.push_back(d);
                 }

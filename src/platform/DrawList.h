@@ -30,6 +30,8 @@ struct DrawCommand {
     bool bold = false;
     TextAlignH alignH = TextAlignH::Center;
     TextAlignV alignV = TextAlignV::Middle;
+    // The component it comes from: stays the same while what it shows changes.
+    const void* source = nullptr;
 };
 
 struct DrawList {

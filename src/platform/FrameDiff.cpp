@@ -78,10 +78,18 @@ void settle(std::vector<PixelRect>& rects, const FrameDiff& now) {
                 }
             }
         if (rects.size() > kMaxRects) {
-            // Many scattered changes: one rectangle around them all draws fewer items twice.
-            PixelRect all;
-            for (auto& r : rects) all = all.united(r);
-            rects = {all};
+            // Many scattered changes: the two whose union costs the fewest pixels more become
+            // one, until few are left, so a change at each end of the screen (a score at the
+            // top, a stone in the middle) does not draw everything between them.
+            size_t bi = 0, bj = 1;
+            long long best = -1;
+            for (size_t i = 0; i < rects.size(); ++i)
+                for (size_t j = i + 1; j < rects.size(); ++j) {
+                    const long long extra = rects[i].united(rects[j]).area() - rects[i].area() - rects[j].area();
+                    if (best < 0 || extra < best) best = extra, bi = i, bj = j;
+                }
+            rects[bi] = rects[bi].united(rects[bj]);
+            rects.erase(rects.begin() + static_cast<long>(bj));
             moved = true;
         }
     }
@@ -134,13 +142,15 @@ FramePlan FramePlan::make(const FrameDiff* before, int width, int height, std::u
         }
     p.clear = items.empty() || !coversScreen[p.first];
     p.frame.width = width, p.frame.height = height, p.frame.backdrop = backdrop;
-    // Each signature takes in the one below, so an item moved in the order counts as changed.
+    // Each signature takes in which item lies below, so one moved in the order counts as
+    // changed (not what the one below shows: a digit changed under a large picture redraws
+    // its own place, and the picture only there).
     std::uint64_t below = 0;
     for (size_t i = p.first; i < items.size(); ++i) {
         FrameItem it = items[i];
         Hasher h;
         h.add(it.signature), h.add(below);
-        below = it.signature;
+        below = it.source ? it.source : it.signature;
         it.signature = h.h;
         p.frame.items.push_back(it);
     }

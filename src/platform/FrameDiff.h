@@ -39,6 +39,9 @@ struct FrameItem {
     // the whole. A scaled picture is drawn whole or not at all: a clipped scaled copy may
     // sample its source a fraction of a pixel off.
     bool clipsExactly = true;
+    // What draws it (its component), for telling a change of order: an item takes in which
+    // one lies below it, not what that one shows. 0: its signature stands for it.
+    std::uint64_t source = 0;
 };
 
 struct FrameDiff {

@@ -48,12 +48,21 @@ TEST(FrameDiff, RectanglesFromWhatChanged) {
     for (const auto& c : cases) EXPECT_EQ(FrameDiff::changed(base, c.now), c.expected) << c.what;
 }
 
-TEST(FrameDiff, ManyScatteredChangesBecomeOneRectangle) {
+// Many scattered changes merge where merging costs the fewest pixels more, down to a few
+// rectangles: two groups at the two ends of the screen (a score at the top, stones at the
+// bottom) stay apart, and every change is still covered, by rectangles that do not overlap.
+TEST(FrameDiff, ManyScatteredChangesMergeNearestFirst) {
     FrameDiff before = frame({}), now = frame({});
-    for (int i = 0; i < 40; ++i) now.items.push_back(item(100 + i, {(i % 8) * 12, (i / 8) * 12, 4, 4}));
+    for (int i = 0; i < 20; ++i) now.items.push_back(item(100 + i, {(i % 10) * 9, (i / 10) * 6, 4, 4}));
+    for (int i = 0; i < 20; ++i) now.items.push_back(item(200 + i, {(i % 10) * 9, 180 + (i / 10) * 6, 4, 4}));
     auto rects = FrameDiff::changed(before, now);
-    ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0], (PixelRect{0, 0, 88, 52}));
+    EXPECT_LE(rects.size(), 16u);
+    long long area = 0;
+    for (auto& r : rects) area += r.area();
+    EXPECT_LE(area, 2 * 85 * 10) << "nothing between the two groups is drawn";
+    for (auto& it : now.items) EXPECT_TRUE(coveredBy(it.bounds, rects)) << it.bounds.x << "," << it.bounds.y;
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j) EXPECT_FALSE(rects[i].intersects(rects[j]));
 }
 
 TEST(FrameDiff, CoveredByTheUnionOfRectangles) {

@@ -442,6 +442,38 @@ TEST(AppDrawing, HeadlessShotShowsTheSceneAtTheDeviceSize) {
     EXPECT_TRUE(near(pic.at(10, 10), {0, 0, 0}));
 }
 
+// What a frame draws again when something changes under a large picture: the change's own
+// place (the picture over it is drawn again only there); when two swap places in the order,
+// both of theirs.
+TEST_F(Drawing, AChangeUnderALargePictureRedrawsOnlyItsOwnPlace) {
+    load({kCamera, sprite("Digit", {-2, 4, 0}, {1, 0, 0, 1}, 0),
+          sprite("Board", {0, -1, 0}, {0, 0, 1, 1}, 1, {5, 5, 1})});
+    constexpr int W = 1080, H = 1920;
+    sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888));
+    sdl::RendererPtr sdl(SDL_CreateSoftwareRenderer(surface.get()));
+    sdl::TexturePtr target(SDL_CreateTexture(sdl.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H));
+    ASSERT_TRUE(target);
+    SDL_SetRenderTarget(sdl.get(), target.get());
+    auto r = std::make_unique<WorldRenderer>(sdl.get());
+    auto* digit = world.find("Digit")->getComponent<SpriteRenderer>();
+    auto* board = world.find("Board")->getComponent<SpriteRenderer>();
+    r->draw(world);
+    const auto [dx, dy] = px(-2, 4);
+    digit->color = {0, 1, 0, 1};
+    r->draw(world);
+    ASSERT_EQ(r->lastRects().size(), 1u);
+    const PixelRect only = r->lastRects()[0];
+    EXPECT_LT(only.area(), 200LL * 200) << "the digit's place, not the board's";
+    EXPECT_TRUE(only.contains({dx, dy, 1, 1}));
+    digit->sortingOrder = 2;  // now over the board
+    board->sortingOrder = 0;
+    r->draw(world);
+    long long area = 0;
+    for (auto& rect : r->lastRects()) area += rect.area();
+    EXPECT_GT(area, 600LL * 600) << "a change of order redraws the board's place too";
+    r.reset();
+}
+
 // A fading picture over the whole screen is blended over what lies under it, kept from
 // the frame before while that stays the same: frames where only the fade moves and frames
 // where something under it moves too show what SDL's blend of the whole frame shows.

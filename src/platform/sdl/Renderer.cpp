@@ -449,6 +449,11 @@ bool WorldRenderer::placeCommand(const DrawCommand& d, Placed& p) {
     h.add(static_cast<const void*>(p.tex));
     h.add(p.dst.x), h.add(p.dst.y), h.add(p.dst.w), h.add(p.dst.h);
     p.item.signature = h.h;
+    if (d.source) {
+        Hasher s;
+        s.add(static_cast<int>(d.kind)), s.add(d.source);
+        p.item.source = s.h;
+    }
     p.item.bounds = boundsOf(p.dst);
     return true;
 }
@@ -512,12 +517,14 @@ void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
     FrameDiff now;
     now.width = sw, now.height = sh;
     now.backdrop = (std::uint64_t{channel(bg.r)} << 16) | (std::uint64_t{channel(bg.g)} << 8) | channel(bg.b);
-    std::uint64_t below = 0;  // what the previous command draws: a command moved in the order changes
+    // Each item takes in which one lies below it (FrameItem::source), so one moved in the
+    // order counts as changed.
+    std::uint64_t below = 0;
     for (const Placed& p : placed_) {
         FrameItem it = p.item;
         Hasher h;
         h.add(it.signature), h.add(below);
-        below = it.signature;
+        below = it.source ? it.source : it.signature;
         it.signature = h.h;
         now.items.push_back(it);
     }

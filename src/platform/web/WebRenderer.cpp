@@ -88,6 +88,11 @@ bool WebRenderer::place(const DrawCommand& d, Placed& p, int screenW, int screen
     }
     h.add(p.dst.x), h.add(p.dst.y), h.add(p.dst.w), h.add(p.dst.h);
     p.item.signature = h.h;
+    if (d.source) {
+        Hasher s;
+        s.add(static_cast<int>(d.kind)), s.add(d.source);
+        p.item.source = s.h;
+    }
     p.item.bounds = p.dst;
     return true;
 }
