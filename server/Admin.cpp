@@ -414,7 +414,8 @@ int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostrea
     }
     try {
         // A mistyped name must not quietly become a new, freshly seeded database.
-        HalvernStore store(dbPath, create ? HalvernStore::Open::CreateIfMissing : HalvernStore::Open::MustExist);
+        HalvernStore store(dbPath, create ? HalvernStore::Open::CreateIfMissing : HalvernStore::Open::MustExist,
+                           kAdminStoreOptions);
         return dispatch(store, a, out);
     } catch (const UsageError& e) {
         err << "admin: " << e.message << "\n";

@@ -352,7 +352,7 @@ HttpReply HalvernServer::route(const HttpRequest& req, std::string& mode, const 
         routeName = kRouteCountry;
         if (!isGet(req)) return notAllowed(kGetOnly);
         // An empty answer is allowed on purpose: the app then falls back to its clock.
-        return ok(store_.country(), kText);
+        return ok(store_.servedCountry(), kText);
     }
     if (path == kDataPath) {
         routeName = kRouteData;
@@ -437,28 +437,27 @@ HttpReply HalvernServer::handleMode(const HttpRequest& req) {
     };
 
     const std::string mode = field("Mode").value_or("");
-    if (mode == "CommonInfo") return ok(commonInfoReply(store_.devices()), kJson);
+    if (mode == "CommonInfo") return ok(commonInfoReply(store_.servedDevices()), kJson);
     if (mode == "Property") {
         auto bundle = field("Bundle");
         if (!bundle || bundle->empty()) return fail(400, "missing Bundle");
-        std::optional<AppRow> app;
         // "All" names the maker-wide row, never an app.
-        if (*bundle != "All") app = store_.app(*bundle);
-        return ok(propertyReply(store_.makerMaintenance(), app), kJson);
+        PropertyData data = store_.servedProperty(*bundle);
+        return ok(propertyReply(data.makerMaintenance, data.app), kJson);
     }
     if (mode == "Nortification") {
         auto bundle = field("Bundle");
         if (!bundle || bundle->empty()) return fail(400, "missing Bundle");
         // A missing or unknown OS gets only the notices meant for every platform.
-        return ok(newsReply(store_.noticesFor(*bundle, field("OS").value_or(""))), kJson);
+        return ok(newsReply(store_.servedNotices(*bundle, field("OS").value_or(""))), kJson);
     }
     return fail(400, "unknown Mode");
 }
 
 HttpReply HalvernServer::handlePage(const std::string& folder, const std::string& name, const std::string& lang) {
-    auto page = store_.page(folder, name, lang);
+    auto page = store_.servedPage(folder, name, lang);
     // A page written in one language only is better than none.
-    if (!page) page = store_.page(folder, name, lang == "ja" ? "en" : "ja");
+    if (!page) page = store_.servedPage(folder, name, lang == "ja" ? "en" : "ja");
     if (!page) return {404, kHtml, notFoundDocument(), {}};
     return ok(pageDocument(page->lang, page->title, page->body), kHtml);
 }

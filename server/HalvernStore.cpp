@@ -1,5 +1,7 @@
 #include "HalvernStore.h"
 
+#include <algorithm>
+
 #include "SeedPages.h"
 #include "TextRules.h"
 
@@ -122,6 +124,32 @@ Page readPage(const SqlRows& r, size_t i) {
     return Page{r.text(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4)};
 }
 
+// What the start-up requests read, in pieces that can be read together in one statement
+// (UNION ALL, a tag first and seven text columns), or one by one when a table is broken,
+// so that a lost table fails only the requests that need it.
+enum Piece : unsigned { kSettings = 1, kApps = 2, kDevices = 4, kNews = 8, kAllPieces = 15 };
+struct PieceSql {
+    Piece piece;
+    const char* sql;
+};
+constexpr PieceSql kPieceSql[] = {
+    {kSettings, "SELECT 's', key, value, NULL, NULL, NULL, NULL, NULL FROM settings"},
+    {kApps, "SELECT 'a', bundle, android_id, android_ver, ios_id, ios_ver, review_ver, "
+            "CAST(maintenance AS TEXT) FROM apps"},
+    {kDevices, "SELECT 'd', CAST(id AS TEXT), kind, data, NULL, NULL, NULL, NULL FROM devices"},
+    {kNews, "SELECT 'n', CAST(id AS TEXT), bundle, os, text_ja, text_en, link, created_at FROM news"},
+};
+
+// Pages kept at most (a folder and a name, both languages); past it the cache starts anew,
+// so that requests for made-up names cannot grow it.
+constexpr size_t kMaxCachedPages = 256;
+
+using Clock = DbClock;
+
+Clock::duration seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
 // A key that no stored row can hold (not UTF-8, or with a NUL) matches nothing;
 // it is not sent at all, as PostgreSQL would refuse the text instead of not finding it.
 std::string key(const std::string& s) {
@@ -129,202 +157,307 @@ std::string key(const std::string& s) {
 }
 }  // namespace
 
-HalvernStore::HalvernStore(const std::string& name, Open open)
-    : db_(openDatabase(name, open == Open::CreateIfMissing)) {
-    if (open == Open::MustExist && !db_->hasSchema())
-        throw DbMissing("no halvern-server tables in " + (isPostgresUrl(name) ? std::string("that database") : name));
-    createAndSeed();
+struct HalvernStore::Pieces {
+    struct Settings {
+        std::string country;
+        bool makerMaintenance = false;
+    };
+    std::shared_ptr<const Settings> settings;
+    std::shared_ptr<const std::map<std::string, AppRow>> apps;
+    std::shared_ptr<const std::vector<DeviceEntry>> devices;
+    std::shared_ptr<const std::vector<Notice>> news;
+};
+
+struct HalvernStore::Cache {
+    template <typename T>
+    struct Slot {
+        std::shared_ptr<const T> value;
+        Clock::time_point at;
+        uint64_t generation = 0;
+    };
+    std::mutex mutex;  // the slots and sqliteVersion
+    Slot<Pieces::Settings> settings;
+    Slot<std::map<std::string, AppRow>> apps;
+    Slot<std::vector<DeviceEntry>> devices;
+    Slot<std::vector<Notice>> news;
+    std::map<std::pair<std::string, std::string>, Slot<std::vector<Page>>> pages;
+    std::optional<int64_t> sqliteVersion;
+    // One read of the pieces at a time: the others wait for it rather than all going at once.
+    std::timed_mutex reading;
+    // Moves on at every change; a slot read under an older one is stale.
+    std::atomic<uint64_t> generation{1};
+    std::atomic<uint64_t> hits{0}, misses{0}, changes{0};
+
+    template <typename T>
+    bool fresh(const Slot<T>& slot, Clock::time_point now, Clock::duration keep) const {
+        return slot.value && slot.generation == generation.load() && now - slot.at < keep;
+    }
+    void drop() {
+        generation.fetch_add(1);
+        changes.fetch_add(1);
+    }
+};
+
+template <typename F>
+auto HalvernStore::call(F&& f, double s) {
+    return pool_.with(Clock::now() + seconds(s > 0 ? s : options_.timeoutSeconds), std::forward<F>(f));
 }
+
+HalvernStore::HalvernStore(const std::string& name, Open open, StoreOptions options)
+    : options_(options),
+      kind_(isPostgresUrl(name) ? SqlDb::Kind::Postgres : SqlDb::Kind::Sqlite),
+      pool_(
+          [name, open, options, postgres = isPostgresUrl(name)](Clock::time_point deadline) {
+              return postgres ? openPostgres(name, PgTimeouts{options.timeoutSeconds}, deadline)
+                              : openSqlite(name, open == Open::CreateIfMissing);
+          },
+          // SQLite serves reads from the cache; one connection keeps its writes simple.
+          isPostgresUrl(name) ? options.connections : 1),
+      cache_(std::make_unique<Cache>()) {
+    call(
+        [&](SqlDb& db) {
+            if (open == Open::MustExist && !db.hasSchema())
+                throw DbMissing("no halvern-server tables in " +
+                                (isPostgresUrl(name) ? std::string("that database") : name));
+        },
+        options_.setupSeconds);
+    createAndSeed();
+    if (options_.cacheSeconds > 0 && kind_ == SqlDb::Kind::Postgres)
+        listener_ = listenForChanges(name, PgTimeouts{options_.timeoutSeconds}, [cache = cache_.get()] {
+            cache->drop();
+        });
+}
+
+// The listener first: it calls into the cache.
+HalvernStore::~HalvernStore() { listener_.reset(); }
 
 void HalvernStore::createAndSeed() {
-    std::lock_guard lock(mutex_);
-    // Seeded before: never overwrite what the admin changed, and take no write lock.
-    if (db_->hasSchema() && !db_->run("SELECT value FROM settings WHERE key = 'schema_version'").empty()) return;
-    WriteTransaction tx(*db_);
-    db_->script(db_->kind() == SqlDb::Kind::Postgres ? kPostgresSchema : kSqliteSchema);
-    // Re-check inside the write lock: two processes may open a new database together.
-    if (!db_->run("SELECT value FROM settings WHERE key = 'schema_version'").empty()) return;
+    call(
+        [&](SqlDb& db) {
+            // Seeded before: never overwrite what the admin changed, and take no write lock.
+            if (db.hasSchema() && !db.run("SELECT value FROM settings WHERE key = 'schema_version'").empty())
+                return;
+            WriteTransaction tx(db);
+            db.script(db.kind() == SqlDb::Kind::Postgres ? kPostgresSchema : kSqliteSchema);
+            // Re-check inside the write lock: two processes may open a new database together.
+            if (!db.run("SELECT value FROM settings WHERE key = 'schema_version'").empty()) return;
 
-    auto put = [&](const char* key, const std::string& value) {
-        db_->run("INSERT INTO settings (key, value) VALUES ($1, $2)", {key, value});
-    };
-    put("schema_version", std::to_string(kSchemaVersion));
-    put("country", kSeedCountry);
-    put("maintenance", "0");
-    db_->run("INSERT INTO apps (bundle, android_id, android_ver, ios_id, ios_ver, review_ver, maintenance) "
-             "VALUES ($1, $2, $3, $4, $5, $6, 0)",
-             {kSeedBundle, kSeedBundle, kSeedVersion, kSeedBundle, kSeedVersion, "0.0.0"});
-    // The app already knows the older devices; these are the ones it learns from us.
-    const char* devices[][2] = {
-        {"iPadModel", "iPad8"},          {"iPadModel", "iPad13"},         {"iPadModel", "iPad14"},
-        {"iPadModel", "iPad16"},         {"iPhoneSize", "1125,2436"},     {"iPhoneSize", "828,1792"},
-        {"iPhoneSize", "1242,2688"},     {"iPhoneSize", "1080,2340"},     {"iPhoneSize", "1170,2532"},
-        {"iPhoneSize", "1284,2778"},     {"iPhoneSize", "1080,2338"},     {"iPhoneSize", "1179,2556"},
-        {"iPhoneSize", "1290,2796"},
-    };
-    for (auto& d : devices)
-        db_->run("INSERT INTO devices (kind, data) VALUES ($1, $2) ON CONFLICT DO NOTHING", {d[0], d[1]});
-    for (const SeedPage& p : seedPages())
-        db_->run("INSERT INTO pages (folder, name, lang, title, body) VALUES ($1, $2, $3, $4, $5)",
-                 {p.folder, p.name, p.lang, p.title, p.body});
-    tx.commit();
+            auto put = [&](const char* key, const std::string& value) {
+                db.run("INSERT INTO settings (key, value) VALUES ($1, $2)", {key, value});
+            };
+            put("schema_version", std::to_string(kSchemaVersion));
+            put("country", kSeedCountry);
+            put("maintenance", "0");
+            db.run("INSERT INTO apps (bundle, android_id, android_ver, ios_id, ios_ver, review_ver, maintenance) "
+                   "VALUES ($1, $2, $3, $4, $5, $6, 0)",
+                   {kSeedBundle, kSeedBundle, kSeedVersion, kSeedBundle, kSeedVersion, "0.0.0"});
+            // The app already knows the older devices; these are the ones it learns from us.
+            const char* devices[][2] = {
+                {"iPadModel", "iPad8"},      {"iPadModel", "iPad13"},     {"iPadModel", "iPad14"},
+                {"iPadModel", "iPad16"},     {"iPhoneSize", "1125,2436"}, {"iPhoneSize", "828,1792"},
+                {"iPhoneSize", "1242,2688"}, {"iPhoneSize", "1080,2340"}, {"iPhoneSize", "1170,2532"},
+                {"iPhoneSize", "1284,2778"}, {"iPhoneSize", "1080,2338"}, {"iPhoneSize", "1179,2556"},
+                {"iPhoneSize", "1290,2796"},
+            };
+            for (auto& d : devices)
+                db.run("INSERT INTO devices (kind, data) VALUES ($1, $2) ON CONFLICT DO NOTHING", {d[0], d[1]});
+            for (const SeedPage& p : seedPages())
+                db.run("INSERT INTO pages (folder, name, lang, title, body) VALUES ($1, $2, $3, $4, $5)",
+                       {p.folder, p.name, p.lang, p.title, p.body});
+            tx.commit();
+        },
+        options_.setupSeconds);
 }
 
-std::string HalvernStore::setting(const char* key) {
-    SqlRows r = db_->run("SELECT value FROM settings WHERE key = $1", {key});
-    return r.empty() ? std::string() : r.text(0, 0);
+void HalvernStore::changed() {
+    cache_->drop();
+    if (kind_ != SqlDb::Kind::Postgres) return;
+    try {
+        call([](SqlDb& db) { db.announceChange(); });
+    } catch (const DbError&) {
+        // The change is made; the other servers then see it when their cache runs out.
+    }
 }
 
 void HalvernStore::putSetting(const char* key, const std::string& value) {
-    db_->run("INSERT INTO settings (key, value) VALUES ($1, $2) "
-             "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-             {key, value});
+    call([&](SqlDb& db) {
+        db.run("INSERT INTO settings (key, value) VALUES ($1, $2) "
+               "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+               {key, value});
+    });
+    changed();
 }
 
 std::string HalvernStore::country() {
-    std::lock_guard lock(mutex_);
-    return setting("country");
+    return call([](SqlDb& db) {
+        SqlRows r = db.run("SELECT value FROM settings WHERE key = 'country'");
+        return r.empty() ? std::string() : r.text(0, 0);
+    });
 }
 
-void HalvernStore::setCountry(const std::string& code) {
-    std::lock_guard lock(mutex_);
-    putSetting("country", code);
-}
+void HalvernStore::setCountry(const std::string& code) { putSetting("country", code); }
 
 bool HalvernStore::makerMaintenance() {
-    std::lock_guard lock(mutex_);
-    return setting("maintenance") == "1";
+    return call([](SqlDb& db) {
+        SqlRows r = db.run("SELECT value FROM settings WHERE key = 'maintenance'");
+        return !r.empty() && r.text(0, 0) == "1";
+    });
 }
 
-void HalvernStore::setMakerMaintenance(bool on) {
-    std::lock_guard lock(mutex_);
-    putSetting("maintenance", on ? "1" : "0");
-}
+void HalvernStore::setMakerMaintenance(bool on) { putSetting("maintenance", on ? "1" : "0"); }
 
 std::optional<AppRow> HalvernStore::app(const std::string& bundle) {
-    std::lock_guard lock(mutex_);
-    SqlRows r = db_->run((std::string(kAppColumns) + "WHERE bundle = $1").c_str(), {key(bundle)});
-    if (r.empty()) return std::nullopt;
-    return readApp(r, 0);
+    return call([&](SqlDb& db) -> std::optional<AppRow> {
+        SqlRows r = db.run((std::string(kAppColumns) + "WHERE bundle = $1").c_str(), {key(bundle)});
+        if (r.empty()) return std::nullopt;
+        return readApp(r, 0);
+    });
 }
 
 std::vector<AppRow> HalvernStore::apps() {
-    std::lock_guard lock(mutex_);
-    SqlRows r = db_->run((std::string(kAppColumns) + "ORDER BY bundle").c_str());
-    std::vector<AppRow> out;
-    for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readApp(r, i));
-    return out;
+    return call([](SqlDb& db) {
+        SqlRows r = db.run((std::string(kAppColumns) + "ORDER BY bundle").c_str());
+        std::vector<AppRow> out;
+        for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readApp(r, i));
+        return out;
+    });
 }
 
 void HalvernStore::putApp(const AppRow& a) {
-    std::lock_guard lock(mutex_);
-    db_->run("INSERT INTO apps (bundle, android_id, android_ver, ios_id, ios_ver, review_ver, maintenance) "
-             "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (bundle) DO UPDATE SET "
-             "android_id = excluded.android_id, android_ver = excluded.android_ver, ios_id = excluded.ios_id, "
-             "ios_ver = excluded.ios_ver, review_ver = excluded.review_ver, maintenance = excluded.maintenance",
-             {a.bundle, a.androidId, a.androidVer, a.iosId, a.iosVer, a.reviewVer, int64_t{a.maintenance ? 1 : 0}});
+    call([&](SqlDb& db) {
+        db.run("INSERT INTO apps (bundle, android_id, android_ver, ios_id, ios_ver, review_ver, maintenance) "
+               "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (bundle) DO UPDATE SET "
+               "android_id = excluded.android_id, android_ver = excluded.android_ver, ios_id = excluded.ios_id, "
+               "ios_ver = excluded.ios_ver, review_ver = excluded.review_ver, maintenance = excluded.maintenance",
+               {a.bundle, a.androidId, a.androidVer, a.iosId, a.iosVer, a.reviewVer, int64_t{a.maintenance ? 1 : 0}});
+    });
+    changed();
 }
 
 bool HalvernStore::removeApp(const std::string& bundle) {
-    std::lock_guard lock(mutex_);
-    return db_->run("DELETE FROM apps WHERE bundle = $1", {key(bundle)}).affected > 0;
+    bool removed =
+        call([&](SqlDb& db) { return db.run("DELETE FROM apps WHERE bundle = $1", {key(bundle)}).affected > 0; });
+    if (removed) changed();
+    return removed;
 }
 
 std::vector<DeviceEntry> HalvernStore::devices() {
-    std::lock_guard lock(mutex_);
-    SqlRows r = db_->run("SELECT id, kind, data FROM devices ORDER BY id");
-    std::vector<DeviceEntry> out;
-    for (size_t i = 0; i < r.rows.size(); ++i) out.push_back({r.integer(i, 0), r.text(i, 1), r.text(i, 2)});
-    return out;
+    return call([](SqlDb& db) {
+        SqlRows r = db.run("SELECT id, kind, data FROM devices ORDER BY id");
+        std::vector<DeviceEntry> out;
+        for (size_t i = 0; i < r.rows.size(); ++i) out.push_back({r.integer(i, 0), r.text(i, 1), r.text(i, 2)});
+        return out;
+    });
 }
 
 bool HalvernStore::addDevice(const std::string& kind, const std::string& data) {
-    std::lock_guard lock(mutex_);
-    return db_->run("INSERT INTO devices (kind, data) VALUES ($1, $2) ON CONFLICT DO NOTHING", {kind, data})
-               .affected > 0;
+    bool added = call([&](SqlDb& db) {
+        return db.run("INSERT INTO devices (kind, data) VALUES ($1, $2) ON CONFLICT DO NOTHING", {kind, data})
+                   .affected > 0;
+    });
+    if (added) changed();
+    return added;
 }
 
 bool HalvernStore::removeDevice(const std::string& kind, const std::string& data) {
-    std::lock_guard lock(mutex_);
-    return db_->run("DELETE FROM devices WHERE kind = $1 AND data = $2", {key(kind), key(data)}).affected > 0;
+    bool removed = call([&](SqlDb& db) {
+        return db.run("DELETE FROM devices WHERE kind = $1 AND data = $2", {key(kind), key(data)}).affected > 0;
+    });
+    if (removed) changed();
+    return removed;
 }
 
 std::vector<Notice> HalvernStore::noticesFor(const std::string& bundle, const std::string& os) {
-    std::lock_guard lock(mutex_);
-    SqlRows r = db_->run((std::string(kNoticeColumns) +
-                          "WHERE (bundle = $1 OR bundle = 'All') AND (os = $2 OR os = 'All') ORDER BY id")
-                             .c_str(),
-                         {key(bundle), key(os)});
-    std::vector<Notice> out;
-    for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readNotice(r, i));
-    return out;
+    return call([&](SqlDb& db) {
+        SqlRows r = db.run((std::string(kNoticeColumns) +
+                            "WHERE (bundle = $1 OR bundle = 'All') AND (os = $2 OR os = 'All') ORDER BY id")
+                               .c_str(),
+                           {key(bundle), key(os)});
+        std::vector<Notice> out;
+        for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readNotice(r, i));
+        return out;
+    });
 }
 
 std::vector<Notice> HalvernStore::notices() {
-    std::lock_guard lock(mutex_);
-    SqlRows r = db_->run((std::string(kNoticeColumns) + "ORDER BY id").c_str());
-    std::vector<Notice> out;
-    for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readNotice(r, i));
-    return out;
+    return call([](SqlDb& db) {
+        SqlRows r = db.run((std::string(kNoticeColumns) + "ORDER BY id").c_str());
+        std::vector<Notice> out;
+        for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readNotice(r, i));
+        return out;
+    });
 }
 
 int64_t HalvernStore::addNotice(const Notice& n) {
-    std::lock_guard lock(mutex_);
-    SqlValue link = n.link ? SqlValue(*n.link) : SqlValue(nullptr);
-    SqlRows r = db_->run("INSERT INTO news (bundle, os, text_ja, text_en, link) VALUES ($1, $2, $3, $4, $5) "
-                         "RETURNING id",
-                         {n.bundle, n.os, n.textJa, n.textEn, link});
-    return r.integer(0, 0);
+    int64_t id = call([&](SqlDb& db) {
+        SqlValue link = n.link ? SqlValue(*n.link) : SqlValue(nullptr);
+        SqlRows r = db.run("INSERT INTO news (bundle, os, text_ja, text_en, link) VALUES ($1, $2, $3, $4, $5) "
+                           "RETURNING id",
+                           {n.bundle, n.os, n.textJa, n.textEn, link});
+        return r.integer(0, 0);
+    });
+    changed();
+    return id;
 }
 
 bool HalvernStore::removeNotice(int64_t id) {
-    std::lock_guard lock(mutex_);
-    return db_->run("DELETE FROM news WHERE id = $1", {id}).affected > 0;
+    bool removed = call([&](SqlDb& db) { return db.run("DELETE FROM news WHERE id = $1", {id}).affected > 0; });
+    if (removed) changed();
+    return removed;
 }
 
 int64_t HalvernStore::clearNotices(const std::optional<std::string>& bundle) {
-    std::lock_guard lock(mutex_);
-    if (bundle) return db_->run("DELETE FROM news WHERE bundle = $1", {key(*bundle)}).affected;
-    return db_->run("DELETE FROM news").affected;
+    int64_t n = call([&](SqlDb& db) {
+        if (bundle) return db.run("DELETE FROM news WHERE bundle = $1", {key(*bundle)}).affected;
+        return db.run("DELETE FROM news").affected;
+    });
+    if (n > 0) changed();
+    return n;
 }
 
 std::optional<Page> HalvernStore::page(const std::string& folder, const std::string& name, const std::string& lang) {
-    std::lock_guard lock(mutex_);
-    SqlRows r = db_->run((std::string(kPageColumns) + "WHERE folder = $1 AND name = $2 AND lang = $3").c_str(),
-                         {key(folder), key(name), key(lang)});
-    if (r.empty()) return std::nullopt;
-    return readPage(r, 0);
+    return call([&](SqlDb& db) -> std::optional<Page> {
+        SqlRows r = db.run((std::string(kPageColumns) + "WHERE folder = $1 AND name = $2 AND lang = $3").c_str(),
+                           {key(folder), key(name), key(lang)});
+        if (r.empty()) return std::nullopt;
+        return readPage(r, 0);
+    });
 }
 
 std::vector<Page> HalvernStore::pages() {
-    std::lock_guard lock(mutex_);
-    SqlRows r = db_->run((std::string(kPageColumns) + "ORDER BY folder, name, lang").c_str());
-    std::vector<Page> out;
-    for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readPage(r, i));
-    return out;
+    return call([](SqlDb& db) {
+        SqlRows r = db.run((std::string(kPageColumns) + "ORDER BY folder, name, lang").c_str());
+        std::vector<Page> out;
+        for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readPage(r, i));
+        return out;
+    });
 }
 
 void HalvernStore::putPage(const Page& p) {
-    std::lock_guard lock(mutex_);
-    db_->run("INSERT INTO pages (folder, name, lang, title, body) VALUES ($1, $2, $3, $4, $5) "
-             "ON CONFLICT (folder, name, lang) DO UPDATE SET title = excluded.title, body = excluded.body",
-             {p.folder, p.name, p.lang, p.title, p.body});
+    call([&](SqlDb& db) {
+        db.run("INSERT INTO pages (folder, name, lang, title, body) VALUES ($1, $2, $3, $4, $5) "
+               "ON CONFLICT (folder, name, lang) DO UPDATE SET title = excluded.title, body = excluded.body",
+               {p.folder, p.name, p.lang, p.title, p.body});
+    });
+    changed();
 }
 
 int64_t HalvernStore::removePage(const std::string& folder, const std::string& name,
                                  const std::optional<std::string>& lang) {
-    std::lock_guard lock(mutex_);
-    if (lang)
-        return db_->run("DELETE FROM pages WHERE folder = $1 AND name = $2 AND lang = $3",
-                        {key(folder), key(name), key(*lang)})
-            .affected;
-    return db_->run("DELETE FROM pages WHERE folder = $1 AND name = $2", {key(folder), key(name)}).affected;
+    int64_t n = call([&](SqlDb& db) {
+        if (lang)
+            return db.run("DELETE FROM pages WHERE folder = $1 AND name = $2 AND lang = $3",
+                          {key(folder), key(name), key(*lang)})
+                .affected;
+        return db.run("DELETE FROM pages WHERE folder = $1 AND name = $2", {key(folder), key(name)}).affected;
+    });
+    if (n > 0) changed();
+    return n;
 }
 
 bool HalvernStore::healthy(std::string* why) {
     try {
-        std::lock_guard lock(mutex_);
-        db_->run("SELECT COUNT(*) FROM settings");
+        call([](SqlDb& db) { db.run("SELECT COUNT(*) FROM settings"); });
         return true;
     } catch (const std::exception& e) {
         if (why) *why = e.what();
@@ -333,20 +466,221 @@ bool HalvernStore::healthy(std::string* why) {
 }
 
 void HalvernStore::checkpoint() {
-    std::lock_guard lock(mutex_);
-    db_->checkpoint();
+    if (kind_ == SqlDb::Kind::Sqlite) call([](SqlDb& db) { db.checkpoint(); });
 }
 
 int64_t HalvernStore::countRows(const std::string& table) {
     // Table names cannot be bound; only our own fixed names are accepted.
     static const char* known[] = {"settings", "apps", "devices", "news", "pages"};
-    for (const char* t : known) {
-        if (table == t) {
-            std::lock_guard lock(mutex_);
-            return db_->run((std::string("SELECT COUNT(*) FROM ") + t).c_str()).integer(0, 0);
+    for (const char* t : known)
+        if (table == t)
+            return call([&](SqlDb& db) { return db.run((std::string("SELECT COUNT(*) FROM ") + t).c_str()).integer(0, 0); });
+    return -1;
+}
+
+StoreStats HalvernStore::stats() {
+    DbPool::Counts c = pool_.counts();
+    return {c.calls, c.errors, c.timeouts, cache_->hits.load(), cache_->misses.load(), cache_->changes.load(),
+            c.open};
+}
+
+void HalvernStore::dropCache() { cache_->drop(); }
+
+void HalvernStore::noteOutsideChanges() {
+    // SQLite announces nothing, but its data version moves with every commit made
+    // through another connection: a cheap look, and a change is seen by the next request.
+    if (kind_ != SqlDb::Kind::Sqlite) return;
+    std::optional<int64_t> now = call([](SqlDb& db) { return db.dataVersion(); });
+    std::lock_guard lock(cache_->mutex);
+    if (cache_->sqliteVersion && now != cache_->sqliteVersion) cache_->drop();
+    cache_->sqliteVersion = now;
+}
+
+HalvernStore::Pieces HalvernStore::read(unsigned need) {
+    std::string sql;
+    for (const PieceSql& p : kPieceSql) {
+        if (!(need & p.piece)) continue;
+        if (!sql.empty()) sql += " UNION ALL ";
+        sql += p.sql;
+    }
+    SqlRows r = call([&](SqlDb& db) { return db.run(sql.c_str()); });
+    auto settings = std::make_shared<Pieces::Settings>();
+    auto apps = std::make_shared<std::map<std::string, AppRow>>();
+    auto devices = std::make_shared<std::vector<DeviceEntry>>();
+    auto news = std::make_shared<std::vector<Notice>>();
+    for (size_t i = 0; i < r.rows.size(); ++i) {
+        const std::string tag = r.text(i, 0);
+        if (tag == "s") {
+            if (r.text(i, 1) == "country") settings->country = r.text(i, 2);
+            if (r.text(i, 1) == "maintenance") settings->makerMaintenance = r.text(i, 2) == "1";
+        } else if (tag == "a") {
+            AppRow a;
+            a.bundle = r.text(i, 1);
+            a.androidId = r.text(i, 2);
+            a.androidVer = r.text(i, 3);
+            a.iosId = r.text(i, 4);
+            a.iosVer = r.text(i, 5);
+            a.reviewVer = r.text(i, 6);
+            a.maintenance = r.integer(i, 7) != 0;
+            apps->emplace(a.bundle, std::move(a));
+        } else if (tag == "d") {
+            devices->push_back({r.integer(i, 1), r.text(i, 2), r.text(i, 3)});
+        } else if (tag == "n") {
+            Notice n;
+            n.id = r.integer(i, 1);
+            n.bundle = r.text(i, 2);
+            n.os = r.text(i, 3);
+            n.textJa = r.text(i, 4);
+            n.textEn = r.text(i, 5);
+            if (!r.isNull(i, 6)) n.link = r.text(i, 6);
+            n.createdAt = r.text(i, 7);
+            news->push_back(std::move(n));
         }
     }
-    return -1;
+    // The order the plain reads give: by id.
+    std::sort(devices->begin(), devices->end(), [](auto& a, auto& b) { return a.id < b.id; });
+    std::sort(news->begin(), news->end(), [](auto& a, auto& b) { return a.id < b.id; });
+    Pieces out;
+    if (need & kSettings) out.settings = std::move(settings);
+    if (need & kApps) out.apps = std::move(apps);
+    if (need & kDevices) out.devices = std::move(devices);
+    if (need & kNews) out.news = std::move(news);
+    return out;
+}
+
+HalvernStore::Pieces HalvernStore::served(unsigned need) {
+    if (options_.cacheSeconds <= 0) return read(need);
+    Cache& c = *cache_;
+    const Clock::duration keep = seconds(options_.cacheSeconds);
+    noteOutsideChanges();
+    auto cached = [&]() -> std::optional<Pieces> {
+        std::lock_guard lock(c.mutex);
+        const auto now = Clock::now();
+        Pieces p;
+        if (need & kSettings) {
+            if (!c.fresh(c.settings, now, keep)) return std::nullopt;
+            p.settings = c.settings.value;
+        }
+        if (need & kApps) {
+            if (!c.fresh(c.apps, now, keep)) return std::nullopt;
+            p.apps = c.apps.value;
+        }
+        if (need & kDevices) {
+            if (!c.fresh(c.devices, now, keep)) return std::nullopt;
+            p.devices = c.devices.value;
+        }
+        if (need & kNews) {
+            if (!c.fresh(c.news, now, keep)) return std::nullopt;
+            p.news = c.news.value;
+        }
+        return p;
+    };
+    if (auto p = cached()) {
+        c.hits.fetch_add(1);
+        return *p;
+    }
+    c.misses.fetch_add(1);
+    // One read at a time, the others wait for it; but not while the database is not
+    // answering, when the pool lets one call try and tells the others at once.
+    std::unique_lock reading(c.reading, std::defer_lock);
+    if (!pool_.stalled()) {
+        if (!reading.try_lock_until(Clock::now() + seconds(options_.timeoutSeconds)))
+            throw DbTimeout("database not answering (another call is still waiting on it)");
+        // Read by the one this request waited for.
+        if (auto p = cached()) return *p;
+        // That one found the database not answering: no second wait for the same.
+        if (pool_.stalled()) throw DbTimeout("database not answering");
+    }
+
+    // Everything at once, so that the other requests find it too; should that fail for
+    // a broken table, just what this request needs.
+    const uint64_t generation = c.generation.load();
+    const auto at = Clock::now();
+    unsigned got = kAllPieces;
+    Pieces p;
+    try {
+        p = read(kAllPieces);
+    } catch (const DbTimeout&) {
+        throw;
+    } catch (const DbError&) {
+        if (need == kAllPieces) throw;
+        p = read(need);
+        got = need;
+    }
+    std::lock_guard lock(c.mutex);
+    // Read under an older generation, it is stale already: this request may use it (it
+    // was read after the request came), the next ones read again.
+    auto keepSlot = [&](auto& slot, const auto& value) {
+        slot.value = value;
+        slot.at = at;
+        slot.generation = generation;
+    };
+    if (got & kSettings) keepSlot(c.settings, p.settings);
+    if (got & kApps) keepSlot(c.apps, p.apps);
+    if (got & kDevices) keepSlot(c.devices, p.devices);
+    if (got & kNews) keepSlot(c.news, p.news);
+    return p;
+}
+
+std::string HalvernStore::servedCountry() { return served(kSettings).settings->country; }
+
+PropertyData HalvernStore::servedProperty(const std::string& bundle) {
+    // The maker-wide switch and the app's row in one read.
+    Pieces p = served(kSettings | kApps);
+    PropertyData out;
+    out.makerMaintenance = p.settings->makerMaintenance;
+    if (bundle != "All")
+        if (auto it = p.apps->find(bundle); it != p.apps->end()) out.app = it->second;
+    return out;
+}
+
+std::vector<DeviceEntry> HalvernStore::servedDevices() { return *served(kDevices).devices; }
+
+std::vector<Notice> HalvernStore::servedNotices(const std::string& bundle, const std::string& os) {
+    Pieces p = served(kNews);
+    std::vector<Notice> out;
+    for (const Notice& n : *p.news)
+        if ((n.bundle == bundle || n.bundle == "All") && (n.os == os || n.os == "All")) out.push_back(n);
+    return out;
+}
+
+std::optional<Page> HalvernStore::servedPage(const std::string& folder, const std::string& name,
+                                             const std::string& lang) {
+    auto pick = [&](const std::vector<Page>& pages) -> std::optional<Page> {
+        for (const Page& p : pages)
+            if (p.lang == lang) return p;
+        return std::nullopt;
+    };
+    auto readBoth = [&] {
+        return call([&](SqlDb& db) {
+            SqlRows r = db.run((std::string(kPageColumns) + "WHERE folder = $1 AND name = $2").c_str(),
+                               {key(folder), key(name)});
+            std::vector<Page> out;
+            for (size_t i = 0; i < r.rows.size(); ++i) out.push_back(readPage(r, i));
+            return out;
+        });
+    };
+    if (options_.cacheSeconds <= 0) return pick(readBoth());
+    Cache& c = *cache_;
+    const Clock::duration keep = seconds(options_.cacheSeconds);
+    noteOutsideChanges();
+    const auto slotKey = std::make_pair(folder, name);
+    {
+        std::lock_guard lock(c.mutex);
+        auto it = c.pages.find(slotKey);
+        if (it != c.pages.end() && c.fresh(it->second, Clock::now(), keep)) {
+            c.hits.fetch_add(1);
+            return pick(*it->second.value);
+        }
+    }
+    c.misses.fetch_add(1);
+    const uint64_t generation = c.generation.load();
+    const auto at = Clock::now();
+    auto both = std::make_shared<const std::vector<Page>>(readBoth());
+    std::lock_guard lock(c.mutex);
+    if (c.pages.size() >= kMaxCachedPages && !c.pages.count(slotKey)) c.pages.clear();
+    c.pages[slotKey] = {both, at, generation};
+    return pick(*both);
 }
 
 }  // namespace halvern

@@ -102,6 +102,9 @@ public:
 
     void checkpoint() override { script("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
+    // Changes when another connection (the admin command, another server) commits.
+    std::optional<int64_t> dataVersion() override { return run("PRAGMA data_version", {}).integer(0, 0); }
+
 private:
     // SQLite's own message, as it is: the log reports each distinct one once.
     [[noreturn]] void fail() { throw DbError(sqlite3_errmsg(db_)); }

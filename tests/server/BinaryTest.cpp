@@ -134,7 +134,7 @@ TEST(ServerBinary, AdminOnAMissingFileNeedsCreate) {
 }
 
 // Two server processes on one database (SQLite here, PostgreSQL in the pg run):
-// an admin change through the command is seen by the next request to each.
+// an admin change through the command reaches each within its cache's time.
 class SeveralServerProcesses : public ServerTest {};
 
 TEST_F(SeveralServerProcesses, AnAdminChangeIsSeenThroughEach) {
@@ -143,19 +143,25 @@ TEST_F(SeveralServerProcesses, AnAdminChangeIsSeenThroughEach) {
     serve(two, {"--port", "0", "--db", dbPath()});
     ASSERT_GT(one.port, 0);
     ASSERT_GT(two.port, 0);
+    const double within = StoreOptions{}.cacheSeconds + 1;
     TestClient a("127.0.0.1", one.port), b("127.0.0.1", two.port);
     auto property = [&](TestClient& c) {
         auto r = c.Post(kDataPath, "Mode=Property&Bundle=x", "application/x-www-form-urlencoded");
         return r ? r->body : std::string("(no reply)");
     };
+    auto country = [](TestClient& c) {
+        auto r = c.Get("/appli/ipcheck_v2.php");
+        return r ? r->body : std::string("(no reply)");
+    };
     EXPECT_EQ(property(a), R"([{"Bundle":"All","Maintenance":"false"}])");
     EXPECT_EQ(property(b), property(a));
     ASSERT_EQ(admin({"maintenance", "on"}).status, 0);
-    EXPECT_EQ(property(a), R"([{"Bundle":"All","Maintenance":"true"}])");
-    EXPECT_EQ(property(b), R"([{"Bundle":"All","Maintenance":"true"}])");
+    const std::string on = R"([{"Bundle":"All","Maintenance":"true"}])";
+    EXPECT_EQ(seenWithin(within, [&] { return property(a); }, on), on);
+    EXPECT_EQ(seenWithin(within, [&] { return property(b); }, on), on);
     ASSERT_EQ(admin({"country", "US"}).status, 0);
-    EXPECT_EQ(b.Get("/appli/ipcheck_v2.php")->body, "US");
-    EXPECT_EQ(a.Get("/appli/ipcheck_v2.php")->body, "US");
+    EXPECT_EQ(seenWithin(within, [&] { return country(b); }, "US"), "US");
+    EXPECT_EQ(seenWithin(within, [&] { return country(a); }, "US"), "US");
     EXPECT_EQ(one.terminate(), 0);
     EXPECT_EQ(two.terminate(), 0);
 }

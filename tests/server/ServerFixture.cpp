@@ -66,7 +66,7 @@ void TestDatabase::sql(const char* statement) const { openDatabase(name_, false)
 void ServerTest::SetUp() {
     if (std::string why = TestDatabase::postgresUnavailable(); !why.empty()) GTEST_SKIP() << why;
     db_ = std::make_unique<TestDatabase>(dir_.path());
-    store_ = std::make_unique<HalvernStore>(dbPath());
+    store_ = std::make_unique<HalvernStore>(dbPath(), HalvernStore::Open::CreateIfMissing, storeOptions_);
     requestLog_ = std::make_unique<RequestLog>([this](const std::string& line) {
         std::lock_guard lock(logMutex_);
         log_ += line + "\n";
@@ -229,7 +229,18 @@ AdminResult ServerTest::admin(std::vector<std::string> args) {
     args.insert(args.begin(), {"--db", dbPath()});
     std::ostringstream out, err;
     int status = runAdmin(args, out, err);
+    if (TestDatabase::onPostgres() && store_) store_->dropCache();
     return {status, out.str(), err.str()};
+}
+
+std::string seenWithin(double seconds, const std::function<std::string()>& ask, const std::string& want) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string answer = ask();
+    while (answer.find(want) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        answer = ask();
+    }
+    return answer;
 }
 
 }  // namespace halvern::test

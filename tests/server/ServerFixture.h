@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -100,6 +101,9 @@ protected:
 
     // Runs `admin --db <this test's database> args...` against the same file
     // the server is serving, through a separate connection, like the real command.
+    // On PostgreSQL the server's cache is then dropped, as the command's announcement
+    // would do a moment later: these tests are about what a request sees after a
+    // change; how soon another server sees it is SeveralServers' and CacheTest's part.
     AdminResult admin(std::vector<std::string> args);
 
     // A SQLite file, or a postgresql:// address.
@@ -112,6 +116,7 @@ protected:
     std::unique_ptr<TestDatabase> db_;
     // Set before ServerTest::SetUp to serve with other options.
     ServerOptions options_;
+    StoreOptions storeOptions_;
     std::unique_ptr<HalvernStore> store_;
     std::mutex logMutex_;
     std::string log_;
@@ -121,5 +126,9 @@ protected:
     int port_ = -1;
     std::unique_ptr<TestClient> client_;
 };
+
+// Asks until the answer holds want, or the time is up; the last answer. For what
+// another server sees of a change: at once as a rule, within its cache's time at most.
+std::string seenWithin(double seconds, const std::function<std::string()>& ask, const std::string& want);
 
 }  // namespace halvern::test

@@ -264,15 +264,19 @@ TEST_F(DeadlineTest, StopLetsTheRequestInFlightFinishAndClosesTheRest) {
 }
 
 // Several server processes on one database, as behind a load balancer; here two
-// servers in one process, each with a store (a connection) of its own.
+// servers in one process, each with a store (a connection) of its own. The fixture
+// drops the first one's cache after each admin command; the second learns of the
+// change by itself: on SQLite from the file, on PostgreSQL from the announcement,
+// or at the latest when its cache runs out.
 class SeveralServers : public ServerTest {};
 
-TEST_F(SeveralServers, AnAdminChangeIsSeenByTheNextRequestToEach) {
+TEST_F(SeveralServers, AnAdminChangeIsSeenByEachWithinTheCacheTime) {
     HalvernStore otherStore(dbPath());
     HalvernServer other(otherStore, *requestLog_);
     int otherPort = other.bind("127.0.0.1", 0);
     ASSERT_GT(otherPort, 0);
     std::thread t([&] { other.run(); });
+    const double within = StoreOptions{}.cacheSeconds + 1;
     TestClient a("127.0.0.1", port_), b("127.0.0.1", otherPort);
     auto property = [&](TestClient& c) {
         auto r = c.Post(kDataPath, "Mode=Property&Bundle=" + kBundle, "application/x-www-form-urlencoded");
@@ -281,17 +285,17 @@ TEST_F(SeveralServers, AnAdminChangeIsSeenByTheNextRequestToEach) {
     EXPECT_EQ(property(a), property(b));
     for (const char* state : {"on", "off", "on"}) {
         ASSERT_EQ(admin({"maintenance", state, "--bundle", kBundle}).status, 0);
-        const std::string want = std::string("\"Maintenance\":\"") + (std::string(state) == "on" ? "true" : "false");
-        EXPECT_NE(property(a).find(want + "\"}]"), std::string::npos) << state;
-        EXPECT_NE(property(b).find(want + "\"}]"), std::string::npos) << state;
+        const std::string want =
+            std::string("\"Maintenance\":\"") + (std::string(state) == "on" ? "true" : "false") + "\"}]";
+        EXPECT_NE(property(a).find(want), std::string::npos) << state;
+        EXPECT_NE(seenWithin(within, [&] { return property(b); }, want).find(want), std::string::npos) << state;
     }
     ASSERT_EQ(admin({"news", "add", "--en", "Both see it"}).status, 0);
     auto news = [&](TestClient& c) {
         return c.Post(kDataPath, "Mode=Nortification&OS=iOS&Bundle=" + kBundle, "application/x-www-form-urlencoded")
             ->body;
     };
-    EXPECT_EQ(news(a), news(b));
-    EXPECT_NE(news(b).find("Both see it"), std::string::npos);
+    EXPECT_EQ(seenWithin(within, [&] { return news(b); }, "Both see it"), news(a));
     other.stop();
     t.join();
 }
