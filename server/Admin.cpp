@@ -82,7 +82,9 @@ std::string bundleArg(const Args& a) {
 
 AppRow needApp(HalvernStore& store, const std::string& bundle) {
     auto app = store.app(bundle);
-    if (!app) throw Refused{"no app with bundle " + bundle + " (add it with: app add --bundle " + bundle + ")"};
+    if (!app)
+        throw Refused{"no app with bundle " + logSafe(bundle) + " (add it with: app add --bundle " + logSafe(bundle) +
+                      ")"};
     return *app;
 }
 
@@ -100,30 +102,34 @@ std::string pageAddress(const Page& p) {
     return "/appli/" + p.folder + "/" + p.name + ".php?Lang=" + (p.lang == "ja" ? "Ja" : "En");
 }
 
+// Everything listed comes from the database, where plain SQL may have put anything:
+// through displaySafe, a stored escape sequence shows as text instead of acting.
+std::string shown(const std::string& s) { return displaySafe(s); }
+
 void show(HalvernStore& store, std::ostream& out) {
     std::string country = store.country();
-    out << "country: " << (country.empty() ? "(none: empty answer)" : country) << "\n";
+    out << "country: " << (country.empty() ? "(none: empty answer)" : shown(country)) << "\n";
     out << "maintenance (All): " << onOff(store.makerMaintenance()) << "\n";
     out << "apps:\n";
     for (const auto& a : store.apps()) {
-        out << "  " << a.bundle << "\n"
-            << "    android: id " << a.androidId << ", version " << a.androidVer << "\n"
-            << "    ios:     id " << a.iosId << ", version " << a.iosVer << "\n"
-            << "    review version " << a.reviewVer << ", maintenance " << onOff(a.maintenance) << "\n";
+        out << "  " << shown(a.bundle) << "\n"
+            << "    android: id " << shown(a.androidId) << ", version " << shown(a.androidVer) << "\n"
+            << "    ios:     id " << shown(a.iosId) << ", version " << shown(a.iosVer) << "\n"
+            << "    review version " << shown(a.reviewVer) << ", maintenance " << onOff(a.maintenance) << "\n";
     }
     auto devices = store.devices();
     out << "devices: " << devices.size() << "\n";
-    for (const auto& d : devices) out << "  " << d.kind << " " << d.data << "\n";
+    for (const auto& d : devices) out << "  " << shown(d.kind) << " " << shown(d.data) << "\n";
     auto news = store.notices();
     out << "news: " << (news.empty() ? "none" : std::to_string(news.size())) << "\n";
     for (const auto& n : news) {
-        out << "  #" << n.id << " bundle " << n.bundle << ", os " << n.os << ", link "
-            << (n.link ? *n.link : "(none)") << ", added " << n.createdAt << "\n"
-            << "     ja: " << n.textJa << "\n"
-            << "     en: " << n.textEn << "\n";
+        out << "  #" << n.id << " bundle " << shown(n.bundle) << ", os " << shown(n.os) << ", link "
+            << (n.link ? shown(*n.link) : "(none)") << ", added " << shown(n.createdAt) << "\n"
+            << "     ja: " << shown(n.textJa) << "\n"
+            << "     en: " << shown(n.textEn) << "\n";
     }
     out << "pages:\n";
-    for (const auto& p : store.pages()) out << "  " << pageAddress(p) << "  \"" << p.title << "\"\n";
+    for (const auto& p : store.pages()) out << "  " << shown(pageAddress(p)) << "  \"" << shown(p.title) << "\"\n";
 }
 
 // One handler per subcommand; the table below says which options and how many
@@ -202,11 +208,12 @@ void runNewsAdd(HalvernStore& store, const Args& a, std::ostream& out) {
     auto ja = a.opt("ja");
     auto en = a.opt("en");
     if (!ja && !en) throw UsageError{"news add needs --ja TEXT and/or --en TEXT"};
+    // Each text checked under its own option's name, before one stands in for the other.
+    if (ja) checkText("--ja text", *ja, kMaxNoticeBytes);
+    if (en) checkText("--en text", *en, kMaxNoticeBytes);
     // One language given: both kinds of system show that text.
     n.textJa = ja ? *ja : *en;
     n.textEn = en ? *en : *ja;
-    checkText("--ja text", n.textJa, kMaxNoticeBytes);
-    checkText("--en text", n.textEn, kMaxNoticeBytes);
     if (auto link = a.opt("link")) {
         if (!isHttpUrl(*link)) throw Refused{"--link must be an http:// or https:// address"};
         n.link = *link;
@@ -238,12 +245,12 @@ void runNewsClear(HalvernStore& store, const Args& a, std::ostream& out) {
 
 void runNewsList(HalvernStore& store, const Args&, std::ostream& out) {
     for (const auto& n : store.notices())
-        out << "#" << n.id << " " << n.bundle << " " << n.os << " " << (n.link ? *n.link : "-") << "\n"
-            << "  ja: " << n.textJa << "\n  en: " << n.textEn << "\n";
+        out << "#" << n.id << " " << shown(n.bundle) << " " << shown(n.os) << " " << (n.link ? shown(*n.link) : "-") << "\n"
+            << "  ja: " << shown(n.textJa) << "\n  en: " << shown(n.textEn) << "\n";
 }
 
 void runDeviceList(HalvernStore& store, const Args&, std::ostream& out) {
-    for (const auto& d : store.devices()) out << d.kind << " " << d.data << "\n";
+    for (const auto& d : store.devices()) out << shown(d.kind) << " " << shown(d.data) << "\n";
 }
 
 // --kind and --data, checked for the kind.
@@ -290,7 +297,7 @@ void runCountry(HalvernStore& store, const Args& a, std::ostream& out) {
 }
 
 void runPageList(HalvernStore& store, const Args&, std::ostream& out) {
-    for (const auto& p : store.pages()) out << pageAddress(p) << "  \"" << p.title << "\"\n";
+    for (const auto& p : store.pages()) out << shown(pageAddress(p)) << "  \"" << shown(p.title) << "\"\n";
 }
 
 void runPageSet(HalvernStore& store, const Args& a, std::ostream& out) {
@@ -302,12 +309,12 @@ void runPageSet(HalvernStore& store, const Args& a, std::ostream& out) {
     if (!isPageName(p.folder) || !isPageName(p.name))
         throw Refused{"folder and page may hold letters, digits, '_' and '-' only"};
     if (p.lang != "ja" && p.lang != "en") throw UsageError{"--lang ja|en"};
-    checkText("title", p.title, kMaxTitleBytes);
+    checkText("--title", p.title, kMaxTitleBytes);
     auto body = a.opt("body");
     auto file = a.opt("body-file");
     if (body.has_value() == file.has_value()) throw UsageError{"give one of --body HTML or --body-file FILE"};
     p.body = body ? *body : readFile(*file);
-    checkText("page body", p.body, kMaxPageBytes);
+    checkText(body ? "--body" : "the file of --body-file", p.body, kMaxPageBytes);
     store.putPage(p);
     out << "page " << pageAddress(p) << " set\n";
 }

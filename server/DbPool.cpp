@@ -10,9 +10,9 @@ DbPool::Lease DbPool::acquire(DbClock::time_point deadline) {
     std::unique_lock lock(mutex_);
     Lease lease;
     if (stalled_) {
-        if (probing_) {
+        if (probing_ || DbClock::now() < nextProbe_) {
             ++timeouts_;
-            throw DbTimeout("database not answering (another call is still waiting on it)");
+            throw DbTimeout("database not answering");
         }
         probing_ = true;
         lease.probe = true;
@@ -36,7 +36,7 @@ DbPool::Lease DbPool::acquire(DbClock::time_point deadline) {
                 lock.lock();
                 --opened_;
                 giveUp();
-                stalled_ = true;
+                markStalled();
                 ++timeouts_;
                 freed_.notify_one();
                 throw;
@@ -76,7 +76,7 @@ void DbPool::release(Lease& lease, Outcome outcome) {
             break;
         case Outcome::TimedOut:
             ++timeouts_;
-            stalled_ = true;
+            markStalled();
             break;
     }
     if (db && !db->broken()) {
@@ -85,6 +85,11 @@ void DbPool::release(Lease& lease, Outcome outcome) {
         --opened_;
     }
     freed_.notify_one();
+}
+
+void DbPool::markStalled() {
+    stalled_ = true;
+    nextProbe_ = DbClock::now() + kProbeInterval;
 }
 
 DbPool::Counts DbPool::counts() {

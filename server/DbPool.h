@@ -1,7 +1,7 @@
 // A few connections to one database, each lent to one caller at a time and opened as
 // they are needed, with a deadline on every call. While the database does not answer,
-// one caller at a time tries it and the others are told at once: a stall costs each
-// request a moment, not a thread for the length of the stall.
+// one caller at a time tries it, twice a second at most, and the others are told at
+// once: a stall costs requests a moment each, not a thread for its whole length.
 #pragma once
 
 #include <atomic>
@@ -72,8 +72,13 @@ private:
         bool probe = false;  // the one call that tries a stalled database
     };
 
+    // After a call that was not answered, the next one may try again this much later;
+    // until then every call is refused at once.
+    static constexpr std::chrono::milliseconds kProbeInterval{500};
+
     Lease acquire(DbClock::time_point deadline);
     void release(Lease& lease, Outcome outcome);
+    void markStalled();
 
     Opener open_;
     size_t max_;
@@ -83,6 +88,7 @@ private:
     size_t opened_ = 0;  // idle and lent
     bool stalled_ = false;
     bool probing_ = false;
+    DbClock::time_point nextProbe_;
     uint64_t calls_ = 0;
     uint64_t errors_ = 0;
     uint64_t timeouts_ = 0;

@@ -318,6 +318,9 @@ public:
         : url_(std::move(url)), timeouts_(timeouts), onChange_(std::move(onChange)) {
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_ < 0) throw DbError("cannot make an eventfd for the change listener");
+        // Listening before the first read, so that no change can fall between the two;
+        // should it fail, the thread keeps trying, and drops the cache when it gets there.
+        connect();
         // The process's signals (SIGTERM above all) are for the thread that waits on them.
         sigset_t all, old;
         sigfillset(&all);
@@ -342,17 +345,23 @@ private:
         return p.revents != 0;
     }
 
+    bool connect() {
+        try {
+            auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(timeouts_.callSeconds));
+            db_ = std::make_unique<PostgresDb>(url_, timeouts_, deadline);
+            db_->script((std::string("LISTEN ") + kChangeChannel).c_str());
+            return true;
+        } catch (const DbError&) {
+            db_.reset();
+            return false;
+        }
+    }
+
     void loop() {
         for (;;) {
             if (!db_) {
-                try {
-                    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                       std::chrono::duration<double>(timeouts_.callSeconds));
-                    db_ = std::make_unique<PostgresDb>(url_, timeouts_, deadline);
-                    db_->script((std::string("LISTEN ") + kChangeChannel).c_str());
-                    db_->setDeadline(Clock::time_point::max());
-                } catch (const DbError&) {
-                    db_.reset();
+                if (!connect()) {
                     if (sleep(1000)) return;
                     continue;
                 }

@@ -103,7 +103,8 @@ inline std::unique_ptr<SqlDb> openDatabase(const std::string& name, bool create)
 
 // Calls onChange (from a thread of its own) whenever any process announces a change to
 // the PostgreSQL database at url (SqlDb::announceChange), and also each time it has
-// (re)connected, since announcements may have been missed while it was away.
+// connected again after losing its connection, since announcements may have been missed
+// while it was away. It listens before the constructor returns when it can.
 class ChangeListener {
 public:
     virtual ~ChangeListener() = default;

@@ -60,44 +60,81 @@ std::map<std::string, std::string> parseForm(std::string_view body) {
     return fields;
 }
 
+namespace {
+// The length of the UTF-8 sequence at s[i] and its code point, or 0 when there is none.
+size_t utf8At(std::string_view s, size_t i, uint32_t& cp) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t len;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+void appendHex(std::string& out, unsigned char c) {
+    static const char* hex = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
+}  // namespace
+
 bool isValidUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t len;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+    uint32_t cp = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = utf8At(s, i, cp);
+        if (len == 0) return false;
         i += len;
     }
     return true;
 }
 
+std::string displaySafe(std::string_view s) {
+    std::string out;
+    uint32_t cp = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = utf8At(s, i, cp);
+        if (len == 0) {
+            appendHex(out, static_cast<unsigned char>(s[i]));
+            ++i;
+            continue;
+        }
+        // C0, DEL and C1 are what a terminal would act on.
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+            for (size_t k = 0; k < len; ++k) appendHex(out, static_cast<unsigned char>(s[i + k]));
+        } else if (cp == '\\') {
+            out += "\\\\";
+        } else {
+            out.append(s.substr(i, len));
+        }
+        i += len;
+    }
+    return out;
+}
+
 std::string logSafe(std::string_view s, size_t maxLen) {
-    static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (out.size() >= maxLen) {
@@ -105,13 +142,10 @@ std::string logSafe(std::string_view s, size_t maxLen) {
             break;
         }
         auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
+        if (c >= 0x20 && c < 0x7F && c != '\\')
             out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+        else
+            appendHex(out, c);
     }
     return out;
 }

@@ -24,6 +24,11 @@ bool isValidUtf8(std::string_view s);
 // \xHH: request data goes into the log this way so it cannot forge lines.
 std::string logSafe(std::string_view s, size_t maxLen = 200);
 
+// Text for a terminal: UTF-8 as it is, so that Japanese stays readable, but control
+// characters (C0, DEL, C1) and bytes that are not UTF-8 as \xHH and the backslash as
+// \\, so that stored text can neither move the cursor nor pass for something else.
+std::string displaySafe(std::string_view s);
+
 std::string htmlEscape(std::string_view s);
 
 // Dotted version of exactly three decimal numbers, as the store shows it.

@@ -104,6 +104,61 @@ TEST_F(AdminTest, NewsRemoveAndClearByBundle) {
     EXPECT_EQ(store_->app("com.halvern.second")->androidVer, "2.0.0");
 }
 
+TEST_F(AdminTest, TextThatIsNotUtf8IsRefusedNamingItsOption) {
+    const std::string bad = "bad \xC3\x28 text";
+    const std::string file = (dir_.path() / "body.html").string();
+    std::ofstream(file, std::ios::binary) << bad;
+    struct Case {
+        std::vector<std::string> args;
+        std::string names;
+    };
+    const std::vector<Case> cases = {
+        {{"news", "add", "--en", bad}, "--en text"},
+        {{"news", "add", "--ja", bad}, "--ja text"},
+        {{"news", "add", "--ja", "fine", "--en", bad}, "--en text"},
+        {{"page", "set", "--folder", "f", "--page", "p", "--lang", "en", "--title", bad, "--body", "b"}, "--title"},
+        {{"page", "set", "--folder", "f", "--page", "p", "--lang", "en", "--title", "t", "--body", bad}, "--body"},
+        {{"page", "set", "--folder", "f", "--page", "p", "--lang", "en", "--title", "t", "--body-file", file},
+         "--body-file"},
+    };
+    for (const auto& c : cases) {
+        auto r = admin(c.args);
+        EXPECT_EQ(r.status, 1) << c.names;
+        EXPECT_NE(r.err.find(c.names + " is not valid UTF-8"), std::string::npos) << c.names << ": " << r.err;
+        if (c.names == "--en text") {
+            EXPECT_EQ(r.err.find("--ja"), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(rows("news"), 0);
+}
+
+TEST_F(AdminTest, ListingsShowStoredControlCharactersEscaped) {
+    ASSERT_EQ(admin({"news", "add", "--ja", "日本語\x1b[2J", "--en", "two\nlines \\ \xC2\x9B" "31m"}).status, 0);
+    ASSERT_EQ(admin({"page", "set", "--folder", "f", "--page", "p", "--lang", "en", "--title", "T\x1b]0;x\x07",
+                     "--body", "b"})
+                  .status,
+              0);
+    for (const char* listing : {"news list", "show", "page list"}) {
+        std::vector<std::string> args;
+        std::istringstream words(listing);
+        for (std::string w; words >> w;) args.push_back(w);
+        auto r = admin(args);
+        ASSERT_EQ(r.status, 0) << listing;
+        for (char c : r.out)
+            ASSERT_FALSE((c >= 0 && c < 0x20 && c != '\n') || c == 0x7F) << listing << ": " << r.out;
+        EXPECT_EQ(r.out.find("\xC2\x9B"), std::string::npos) << listing;
+        if (std::string(listing) != "page list") {
+            EXPECT_NE(r.out.find("日本語\\x1B[2J"), std::string::npos) << listing << ": " << r.out;
+            EXPECT_NE(r.out.find("two\\x0Alines \\\\ \\xC2\\x9B31m"), std::string::npos) << listing << ": " << r.out;
+        }
+        if (std::string(listing) != "news list") {
+            EXPECT_NE(r.out.find("T\\x1B]0;x\\x07"), std::string::npos) << listing << ": " << r.out;
+        }
+    }
+    // Stored as given: only the listing escapes.
+    EXPECT_EQ(store_->notices()[0].textJa, "日本語\x1b[2J");
+}
+
 TEST(AdminStore, TwoStoresOnOneNewFileSeedOnce) {
     TempDir dir;
     std::string path = (dir.path() / "h.db").string();

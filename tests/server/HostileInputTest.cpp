@@ -14,6 +14,7 @@ class HostileInputTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        if (IsSkipped()) return;  // no PostgreSQL: nothing to count
         for (const char* t : {"settings", "apps", "devices", "news", "pages"}) before_[t] = rows(t);
     }
 
