@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Metrics.h"
 #include "SeedPages.h"
 #include "TextRules.h"
 
@@ -482,6 +483,28 @@ StoreStats HalvernStore::stats() {
     DbPool::Counts c = pool_.counts();
     return {c.calls, c.errors, c.timeouts, cache_->hits.load(), cache_->misses.load(), cache_->changes.load(),
             c.open};
+}
+
+void HalvernStore::publishMetrics(Metrics& m) {
+    auto stat = [this](uint64_t StoreStats::*field) {
+        return [this, field] { return static_cast<double>(stats().*field); };
+    };
+    m.counterFunction("halvern_db_calls_total", "Calls made on a database connection.", stat(&StoreStats::calls));
+    m.counterFunction("halvern_db_errors_total", "Database calls that failed, but for time-outs.",
+                      stat(&StoreStats::errors));
+    m.counterFunction("halvern_db_timeouts_total",
+                      "Database calls not answered in time, or refused at once while the database stalled.",
+                      stat(&StoreStats::timeouts));
+    m.counterFunction("halvern_cache_hits_total", "Requests' reads answered from the cache.",
+                      stat(&StoreStats::cacheHits));
+    m.counterFunction("halvern_cache_misses_total", "Requests' reads that went to the database.",
+                      stat(&StoreStats::cacheMisses));
+    m.counterFunction("halvern_cache_changes_total", "Times the cache was dropped for a change of the data.",
+                      stat(&StoreStats::changesSeen));
+    m.gaugeFunction("halvern_db_connections", "Database connections open.",
+                    [this] { return static_cast<double>(stats().connections); });
+    m.gaugeFunction("halvern_db_stalled", "1 while the database does not answer.",
+                    [this] { return pool_.stalled() ? 1.0 : 0.0; });
 }
 
 void HalvernStore::dropCache() { cache_->drop(); }

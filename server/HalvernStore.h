@@ -25,6 +25,8 @@
 
 namespace halvern {
 
+class Metrics;
+
 // What a fresh database is seeded with.
 inline constexpr const char* kSeedBundle = "com.halvern.tamblereversi";
 inline constexpr const char* kSeedVersion = "1.0.0";
@@ -156,6 +158,9 @@ public:
     int64_t countRows(const std::string& table);
 
     StoreStats stats();
+    // The stats as metrics (halvern_db_*, halvern_cache_*), read at each scrape; the
+    // store must outlive the metrics' last rendering.
+    void publishMetrics(Metrics& metrics);
 
 private:
     struct Cache;

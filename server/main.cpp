@@ -128,7 +128,11 @@ int serve(const std::vector<std::string>& args) {
 
     std::unique_ptr<halvern::HalvernStore> store;
     try {
-        store = std::make_unique<halvern::HalvernStore>(dbPath);
+        // A database connection for each request thread, so that threads add throughput.
+        halvern::StoreOptions storeOptions;
+        storeOptions.connections = static_cast<size_t>(options.threads);
+        store = std::make_unique<halvern::HalvernStore>(dbPath, halvern::HalvernStore::Open::CreateIfMissing,
+                                                        storeOptions);
     } catch (const std::exception& e) {
         std::cerr << "serve: " << e.what() << "\n";
         return kExitFailed;
