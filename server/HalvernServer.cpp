@@ -314,6 +314,8 @@ HalvernServer::HalvernServer(HalvernStore& store, RequestLog& log, ServerOptions
     metrics_->gaugeFunction("halvern_http_draining", "1 while the server stops: it takes no new connections.",
                             [this] { return http_.draining() ? 1.0 : 0.0; });
     metrics_->gaugeFunction("process_resident_memory_bytes", "Resident memory of the process.", residentBytes);
+    // The database's side: calls, errors, time-outs, the cache.
+    store_.publishMetrics(*metrics_);
 }
 
 HalvernServer::~HalvernServer() { stop(); }

@@ -72,9 +72,6 @@ public:
     // A gauge read when the metrics are rendered (open connections, pool size).
     void gaugeFunction(const std::string& name, const std::string& help, std::function<double()> read,
                        const Labels& labels = {});
-    // A counter read when the metrics are rendered, for totals kept elsewhere (the store's).
-    void counterFunction(const std::string& name, const std::string& help, std::function<double()> read,
-                         const Labels& labels = {});
 
     // A counter kept elsewhere (a store's own tallies), read when the metrics are rendered.
     void counterFunction(const std::string& name, const std::string& help, std::function<double()> read,

@@ -25,7 +25,7 @@ void usage(std::ostream& out) {
     out << "usage: halvern-server serve [--host 127.0.0.1] [--port 8765] [--db FILE|postgresql://...]\n"
            "                            [--log FILE] [--log-max-bytes N] [--web-root DIR] [--threads N]\n"
            "                            [--header-timeout SECONDS] [--idle-timeout SECONDS]\n"
-           "                            [--trusted-proxy ADDRESS[/BITS]]...\n"
+           "                            [--trusted-proxy ADDRESS[/BITS]]... [--cache-seconds 1]\n"
            "       halvern-server admin [--db FILE|postgresql://...] [--create] SUBCOMMAND ...\n"
            "                            (halvern-server admin help)\n"
            "--port 0 picks a free port. The first line on stdout is \"listening on HOST:PORT\".\n";
@@ -57,11 +57,12 @@ int serve(const std::vector<std::string>& args) {
     std::string logPath;
     double logMaxBytes = 64.0 * 1024 * 1024;
     halvern::ServerOptions options;
+    halvern::StoreOptions storeOptions;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         static const char* known[] = {"--host",    "--port",    "--db",             "--log",
                                       "--web-root", "--threads", "--header-timeout", "--idle-timeout",
-                                      "--log-max-bytes", "--trusted-proxy"};
+                                      "--log-max-bytes", "--trusted-proxy", "--cache-seconds"};
         bool isKnown = false;
         for (const char* k : known) isKnown = isKnown || a == k;
         if (i + 1 >= args.size() || !isKnown) {
@@ -105,6 +106,10 @@ int serve(const std::vector<std::string>& args) {
             if (!needNumber(0.1, 86400)) return kExitUsage;
             options.idleSeconds = number;
         }
+        if (a == "--cache-seconds") {
+            if (!needNumber(0, 60)) return kExitUsage;
+            storeOptions.cacheSeconds = number;
+        }
         if (a == "--log-max-bytes") {
             if (!needNumber(0, 1e15)) return kExitUsage;
             logMaxBytes = number;
@@ -129,7 +134,6 @@ int serve(const std::vector<std::string>& args) {
     std::unique_ptr<halvern::HalvernStore> store;
     try {
         // A database connection for each request thread, so that threads add throughput.
-        halvern::StoreOptions storeOptions;
         storeOptions.connections = static_cast<size_t>(options.threads);
         store = std::make_unique<halvern::HalvernStore>(dbPath, halvern::HalvernStore::Open::CreateIfMissing,
                                                         storeOptions);

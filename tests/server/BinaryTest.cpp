@@ -169,7 +169,7 @@ TEST_F(SeveralServerProcesses, AnAdminChangeIsSeenThroughEach) {
 TEST(ServerBinary, BadCommandLines) {
     for (const char* args : {"", "serve --port abc", "serve --port 70000", "serve --bogus 1", "launch",
                              "serve --threads 0", "serve --header-timeout soon", "serve --log-max-bytes -1",
-                             "serve --web-root"}) {
+                             "serve --web-root", "serve --cache-seconds -1", "serve --cache-seconds 61"}) {
         std::string cmd = std::string(HALVERN_SERVER_BIN) + " " + args + " >/dev/null 2>&1";
         int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status)) << args;

@@ -3,7 +3,6 @@
 // On SQLite and, in the pg run, on PostgreSQL.
 #include <nlohmann/json.hpp>
 
-#include "Metrics.h"
 #include "ServerFixture.h"
 
 namespace halvern::test {
@@ -49,10 +48,10 @@ TEST_F(LongCacheTest, TheStartUpRequestsAreAnsweredFromOneRead) {
     EXPECT_EQ(s.cacheMisses, 1u);
     EXPECT_EQ(s.cacheHits, 99u);
     EXPECT_EQ(s.errors, 0u);
-    // The same through /metrics' registry.
-    Metrics metrics;
-    store_->publishMetrics(metrics);
-    const std::string text = metrics.render();
+    // The same at /metrics.
+    auto metrics = get("/metrics");
+    ASSERT_TRUE(metrics);
+    const std::string text = metrics->body;
     for (const char* line : {"# TYPE halvern_cache_hits_total counter\nhalvern_cache_hits_total 99\n",
                              "halvern_cache_misses_total 1\n", "halvern_db_timeouts_total 0\n", "halvern_db_stalled 0\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
