@@ -5,8 +5,12 @@
 
 namespace halvern {
 
-[[gnu::weak]] std::unique_ptr<SqlDb> openPostgres(const std::string& url) {
-    (void)url;
+[[gnu::weak]] std::unique_ptr<SqlDb> openPostgres(const std::string&, PgTimeouts, DbClock::time_point) {
+    throw DbError("this program serves SQLite only; halvern-server serves PostgreSQL");
+}
+
+[[gnu::weak]] std::unique_ptr<ChangeListener> listenForChanges(const std::string&, PgTimeouts,
+                                                               std::function<void()>) {
     throw DbError("this program serves SQLite only; halvern-server serves PostgreSQL");
 }
 
