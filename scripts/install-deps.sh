@@ -20,6 +20,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xdotool x11-utils imagemagick
   postgresql nginx curl
+  wrk  # the load of bench/server_threads.py
   # bench/server_http.py's load.
   wrk
   # The browser build (wasm32-wasi with Debian's clang, its web font cut down with fontTools)
