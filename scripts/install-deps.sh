@@ -20,8 +20,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xdotool x11-utils imagemagick
   postgresql nginx curl
-  wrk  # the load of bench/server_threads.py
-  # bench/server_http.py's load.
+  # bench/server_http.py's and bench/server_threads.py's load.
   wrk
   # The browser build (wasm32-wasi with Debian's clang, its web font cut down with fontTools)
   # and its tests in the three engines phones run: headless Chromium, Firefox ESR (WebDriver

@@ -97,27 +97,29 @@ constexpr const char* kAppColumns =
 constexpr const char* kNoticeColumns = "SELECT id, bundle, os, text_ja, text_en, link, created_at FROM news ";
 constexpr const char* kPageColumns = "SELECT folder, name, lang, title, body FROM pages ";
 
-AppRow readApp(const SqlRows& r, size_t i) {
+// The columns in the order of kAppColumns, from column `at` on.
+AppRow readApp(const SqlRows& r, size_t i, size_t at = 0) {
     AppRow a;
-    a.bundle = r.text(i, 0);
-    a.androidId = r.text(i, 1);
-    a.androidVer = r.text(i, 2);
-    a.iosId = r.text(i, 3);
-    a.iosVer = r.text(i, 4);
-    a.reviewVer = r.text(i, 5);
-    a.maintenance = r.integer(i, 6) != 0;
+    a.bundle = r.text(i, at);
+    a.androidId = r.text(i, at + 1);
+    a.androidVer = r.text(i, at + 2);
+    a.iosId = r.text(i, at + 3);
+    a.iosVer = r.text(i, at + 4);
+    a.reviewVer = r.text(i, at + 5);
+    a.maintenance = r.integer(i, at + 6) != 0;
     return a;
 }
 
-Notice readNotice(const SqlRows& r, size_t i) {
+// The columns in the order of kNoticeColumns, from column `at` on.
+Notice readNotice(const SqlRows& r, size_t i, size_t at = 0) {
     Notice n;
-    n.id = r.integer(i, 0);
-    n.bundle = r.text(i, 1);
-    n.os = r.text(i, 2);
-    n.textJa = r.text(i, 3);
-    n.textEn = r.text(i, 4);
-    if (!r.isNull(i, 5)) n.link = r.text(i, 5);
-    n.createdAt = r.text(i, 6);
+    n.id = r.integer(i, at);
+    n.bundle = r.text(i, at + 1);
+    n.os = r.text(i, at + 2);
+    n.textJa = r.text(i, at + 3);
+    n.textEn = r.text(i, at + 4);
+    if (!r.isNull(i, at + 5)) n.link = r.text(i, at + 5);
+    n.createdAt = r.text(i, at + 6);
     return n;
 }
 
@@ -126,8 +128,8 @@ Page readPage(const SqlRows& r, size_t i) {
 }
 
 // What the start-up requests read, in pieces that can be read together in one statement
-// (UNION ALL, a tag first and seven text columns), or one by one when a table is broken,
-// so that a lost table fails only the requests that need it.
+// (UNION ALL, a tag first and seven text columns in the order of the plain reads), or one
+// by one when a table is broken, so that a lost table fails only the requests that need it.
 enum Piece : unsigned { kSettings = 1, kApps = 2, kDevices = 4, kNews = 8, kAllPieces = 15 };
 struct PieceSql {
     Piece piece;
@@ -537,27 +539,12 @@ HalvernStore::Pieces HalvernStore::read(unsigned need) {
             if (r.text(i, 1) == "country") settings->country = r.text(i, 2);
             if (r.text(i, 1) == "maintenance") settings->makerMaintenance = r.text(i, 2) == "1";
         } else if (tag == "a") {
-            AppRow a;
-            a.bundle = r.text(i, 1);
-            a.androidId = r.text(i, 2);
-            a.androidVer = r.text(i, 3);
-            a.iosId = r.text(i, 4);
-            a.iosVer = r.text(i, 5);
-            a.reviewVer = r.text(i, 6);
-            a.maintenance = r.integer(i, 7) != 0;
+            AppRow a = readApp(r, i, 1);
             apps->emplace(a.bundle, std::move(a));
         } else if (tag == "d") {
             devices->push_back({r.integer(i, 1), r.text(i, 2), r.text(i, 3)});
         } else if (tag == "n") {
-            Notice n;
-            n.id = r.integer(i, 1);
-            n.bundle = r.text(i, 2);
-            n.os = r.text(i, 3);
-            n.textJa = r.text(i, 4);
-            n.textEn = r.text(i, 5);
-            if (!r.isNull(i, 6)) n.link = r.text(i, 6);
-            n.createdAt = r.text(i, 7);
-            news->push_back(std::move(n));
+            news->push_back(readNotice(r, i, 1));
         }
     }
     // The order the plain reads give: by id.
