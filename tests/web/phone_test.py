@@ -5,6 +5,9 @@ page served by halvern-server on loopback:
   - a tablet (768 x 1024 CSS pixels at 2x) is covered edge to edge, at its device pixels;
   - on a slow phone network (400 kbit/s, 400 ms), no frame shows a screen whose pictures
     have not come: from the title through the start menu and the stage select to a game;
+  - a resize, a turn to landscape and back during a game: after each the canvas is drawn at
+    its CSS size times the pixel ratio, on its side with a hint to turn back, and the game
+    goes on to its result by touch, in the same page;
   - Escape and the browser's Back inside the web page panel are the back key, for a page of
     the game's own server and for one of another origin: on Android the game quits and the
     page offers to start again; after a restart, Back is the back key again; on iOS the
@@ -74,6 +77,52 @@ def tablet(tab):
           "the tablet is not covered edge to edge: %r" % r)
     check(p.eval("document.getElementById('turn').hidden"), "an upright tablet shows the hint to turn it")
     print("tablet: 1536x2048 edge to edge")
+
+
+def metrics(p, width, height, scale, landscape=False):
+    p.cmd("Emulation.setDeviceMetricsOverride",
+          {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
+           "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
+                                 "angle": 90 if landscape else 0}})
+
+
+def one_move(p, g):
+    """The player's move on the first cell that takes one, and the turn that follows."""
+    p.wait_for("[...Array(64).keys()].some(n => Host.tappable('Box' + n))", 60, what="the player's turn")
+    cell = p.eval("[...Array(64).keys()].find(n => Host.tappable('Box' + n))")
+    g.tap("Box%d" % cell)
+    g.wait(1)
+    check(not p.eval("Host.tappable('Box%d')" % cell), "the move on Box%d was not taken" % cell)
+
+
+def resize_during_game(tab):
+    p, g = tab.open("language=fr&platform=android")
+    g.to_stage_select(0)
+    g.tap("Stage0")
+    g.wait(2)
+    one_move(p, g)
+    loads = p.eval("performance.getEntriesByType('navigation').length + ':' + Host.state.booted")
+    for what, (w, h, scale, landscape) in (("a resize (412x915 at 2.625x)", (412, 915, 2.625, False)),
+                                           ("a turn to landscape", (915, 412, 2.625, True)),
+                                           ("a turn back", (412, 915, 2.625, False))):
+        metrics(p, w, h, scale, landscape)
+        # Upright the game is the whole page; on its side, the page's full height.
+        want = round(w * scale) if not landscape else None
+        p.wait_for("Math.abs(document.getElementById('game').height - %d) <= 1" % round(h * scale), 10,
+                   what="the game at its new size after " + what)
+        g.wait(0.5)
+        c = canvas_at_device_pixels(p, what)
+        if want:
+            check(abs(c["w"] - want) <= 1, "%s: the game is %d pixels wide, not %d" % (what, c["w"], want))
+        check(p.eval("document.getElementById('turn').hidden") != landscape,
+              "%s: the hint to turn back %s" % (what, "is missing" if landscape else "shows"))
+        check(p.eval("Host.active('GameScene')"), "the game is gone after " + what)
+        one_move(p, g)
+        print("%s: canvas %dx%d at %.2fx%.2f CSS pixels, the game goes on" % (what, c["w"], c["h"], c["cw"], c["ch"]))
+    g.play_to_result()
+    check(p.eval("performance.getEntriesByType('navigation').length + ':' + Host.state.booted") == loads,
+          "the page started again during the game")
+    print("resized and turned during a game: it went on to its result in the same page")
 
 
 def open_panel(p, g):
@@ -339,6 +388,7 @@ def main():
     try:
         slow_network(tab)
         tablet(tab)
+        resize_during_game(tab)
         panel_back(tab, session.server.url)
         quit_frees_storage(tab)
         service_worker(tab, a)

@@ -95,6 +95,10 @@ export function makeScreen({ state, stage, canvas, hintEl, probe, wake, onPlaced
     game = [w, h];
     wake();
     state.exports.tr_web_screen(w, h);
+    // The canvas at the new size now, not at the next frame: a touch before that frame is
+    // aimed at the screen the game has now.
+    canvas.width = w, canvas.height = h;
+    placeCanvas();
   }
 
   // Many resize events come in one turn of a phone: one layout for them, before the frame.
