@@ -119,18 +119,8 @@ std::unique_ptr<Screenshooter> makeScreenshooter(World& world) { return std::mak
 
 std::unique_ptr<FolderOwner> makeFolderOwner(const std::string& dataDir) { return std::make_unique<FolderLock>(dataDir); }
 
-namespace {
-// SDL's name of the system, as a person writes it.
-std::string desktopSystem() {
-    std::string name = SDL_GetPlatform();
-    if (name == "Mac OS X") return "macOS";
-    return name.empty() || name == "Unknown" ? "PC" : name;
-}
-}  // namespace
-
 void App::setUpBackends() {
     Impl& d = *d_;
-    d.services.device.system = desktopSystem();
     const DeviceInfo& dev = d.services.device;
     curlGlobalInit();
     d.http = std::make_unique<CurlHttpClient>();

@@ -16,10 +16,9 @@ std::string joinAddress(std::string_view base, std::string_view rest) {
     return out;
 }
 
-std::string contactMailUri(const std::string& address, const std::string& system, const std::string& version) {
-    // The support desk sorts mail by this subject: the word in the middle is the system the
-    // player really writes from, not the platform the game plays (Android, on a desktop too).
-    const std::string subject = "タンブルリバーシ_" + system + "_" + version;
+std::string contactMailUri(const std::string& address, const std::string& version) {
+    // The support desk sorts mail by this subject, so the word stays "Android" everywhere.
+    const std::string subject = "タンブルリバーシ_Android_" + version;
     const std::string body = "表示に不具合等がある場合は、スクリーンショットの提供をお願いいたします。\n\n";
     // The address is a build setting; escape it all the same (keeping "@") so that a
     // "?" or "&" in it could never start or split the header part.

@@ -17,7 +17,7 @@ std::string percentEncode(std::string_view text);
 std::string joinAddress(std::string_view base, std::string_view rest);
 
 // The contact mail as an RFC 6068 "mailto:" URI with the prepared subject and body.
-std::string contactMailUri(const std::string& address, const std::string& system, const std::string& version);
+std::string contactMailUri(const std::string& address, const std::string& version);
 
 // The maker's app list; empty on iOS, where the control does nothing.
 std::string appListAddress(Platform platform, const std::string& base);

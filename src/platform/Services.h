@@ -28,10 +28,6 @@ struct DeviceInfo {
     int screenWidth = 1080;
     int screenHeight = 1920;
     std::string model = "Desktop";
-    // The system this copy really runs on, whatever platform it plays ("Android" on a
-    // phone, "Linux", "Windows" or "macOS" on a desktop): the support desk reads it in the
-    // contact mail's subject.
-    std::string system = "Android";
     std::string dataDir;              // persistent data folder
     std::string cacheDir;             // temporary cache folder
     // Clock hours; tests pin them, otherwise they follow the system clock.

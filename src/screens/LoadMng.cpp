@@ -88,7 +88,7 @@ void LoadMng::MenuCtr(const std::string& type) {
         else logLine("No WebViewObj on " + svc.object().name());
     }
     if (type == "contact") {
-        services().opener->open(contactMailUri(services().config.supportMail, services().device.system, services().device.appVersion));
+        services().opener->open(contactMailUri(services().config.supportMail, services().device.appVersion));
     }
 }
 

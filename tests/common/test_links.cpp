@@ -21,7 +21,7 @@ TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {
 }
 
 TEST(ContactMail, MailtoUriWithEscapedSubjectAndBody) {
-    const std::string uri = contactMailUri("support@example.com", "Android", "1.2");
+    const std::string uri = contactMailUri("support@example.com", "1.2");
     EXPECT_EQ(uri, "mailto:support@example.com?subject=" + percentEncode("タンブルリバーシ_Android_1.2") +
                        "&body=" +
                        percentEncode("表示に不具合等がある場合は、スクリーンショットの提供をお願いいたします。\n\n"));
@@ -33,7 +33,7 @@ TEST(ContactMail, MailtoUriWithEscapedSubjectAndBody) {
 }
 
 TEST(ContactMail, AddressCannotInjectHeaders) {
-    EXPECT_EQ(contactMailUri("a?cc=x@y.z", "Linux", "1").substr(0, 24), "mailto:a%3Fcc%3Dx@y.z?su");
+    EXPECT_EQ(contactMailUri("a?cc=x@y.z", "1").substr(0, 24), "mailto:a%3Fcc%3Dx@y.z?su");
 }
 
 TEST(OutsideAddresses, ByPlatform) {

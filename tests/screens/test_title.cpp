@@ -99,12 +99,10 @@ TEST_F(TitleTest, StartPutsTheMenuBeneathAndFadesForTwoAndAHalfSeconds) {
 TEST_F(TitleTest, ContactOpensTheMailComposer) {
     mng->MenuCtr("contact");
     ASSERT_EQ(opener.opened.size(), 1u);
-    EXPECT_EQ(opener.opened[0], contactMailUri("support@example.com", "Android", "1.2"));
-    // The subject names the system the copy runs on, whatever platform it plays.
+    EXPECT_EQ(opener.opened[0], contactMailUri("support@example.com", "1.2"));
     svc.device.platform = Platform::IPhone;
-    svc.device.system = "Linux";
     mng->MenuCtr("contact");
-    EXPECT_NE(opener.opened[1].find(percentEncode("タンブルリバーシ_Linux_1.2")), std::string::npos);
+    EXPECT_NE(opener.opened[1].find(percentEncode("_Android_1.2")), std::string::npos);
     EXPECT_TRUE(active("PrivacyButton"));
 }
 
