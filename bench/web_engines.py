@@ -50,34 +50,31 @@ def chromium_loads(server, work, loads):
         b.close()
 
 
-def firefox_loads(server, work, loads):
-    import bidi
+def fresh_browser_loads(server, work, loads, open_browser, page_of):
+    """Each load in a browser of its own, started afresh: nothing cached, nothing stored."""
     out = []
-    # A new profile each time: nothing cached, nothing stored.
     for i in range(loads):
-        b = bidi.Firefox(os.path.join(work, "firefox-%d" % i), language="ja")
+        b = open_browser(os.path.join(work, "browser-%d" % i))
         try:
-            p = bidi.FirefoxPage(b)
+            p = page_of(b)
             p.navigate(server.url + "/play/?nosw")
             out.append((p.eval(START_CONTROL, timeout=60), p.eval(WIRE)))
         finally:
             b.close()
     return out
+
+
+def firefox_loads(server, work, loads):
+    import bidi
+    return fresh_browser_loads(server, work, loads, lambda d: bidi.Firefox(d, language="ja"), bidi.FirefoxPage)
 
 
 def webkit_loads(server, work, loads):
+    # MiniBrowser's automation sessions keep nothing between them either.
     import webdriver
-    out = []
-    # A new MiniBrowser each time (its automation sessions keep nothing).
-    for i in range(loads):
-        b = webdriver.WebKit(os.path.join(work, "webkit-%d" % i), language="en-US", width=450, height=800)
-        try:
-            p = webdriver.WebKitPage(b)
-            p.navigate(server.url + "/play/?nosw")
-            out.append((p.eval(START_CONTROL, timeout=60), p.eval(WIRE)))
-        finally:
-            b.close()
-    return out
+    return fresh_browser_loads(server, work, loads,
+                               lambda d: webdriver.WebKit(d, language="en-US", width=450, height=800),
+                               webdriver.WebKitPage)
 
 
 def main():

@@ -15,7 +15,7 @@ import subprocess
 import threading
 import time
 
-from devtools import CdpError
+from devtools import Answers, CdpError, PageCalls, stop_process
 
 
 def find_firefox():
@@ -162,10 +162,7 @@ class Firefox:
         except (OSError, CdpError):
             self.kill()
             raise
-        self._next = 1
-        self._lock = threading.Lock()
-        self._answers = {}
-        self._answered = threading.Condition(self._lock)
+        self._answers = Answers("firefox")
         self.events = queue.Queue()
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -176,32 +173,17 @@ class Firefox:
             try:
                 msg = json.loads(self.ws.recv())
             except (EOFError, OSError, ValueError):
-                with self._lock:
-                    self._answers["closed"] = True
-                    self._answered.notify_all()
+                self._answers.close()
                 return
             if "id" in msg and msg.get("type") != "event":
-                with self._lock:
-                    self._answers[msg["id"]] = msg
-                    self._answered.notify_all()
+                self._answers.put(msg["id"], msg)
             else:
                 self.events.put(msg)
 
     def send(self, method, params=None, timeout=30):
-        with self._lock:
-            mid = self._next
-            self._next += 1
+        mid = self._answers.number()
         self.ws.send(json.dumps({"id": mid, "method": method, "params": params or {}}))
-        deadline = time.monotonic() + timeout
-        with self._lock:
-            while mid not in self._answers:
-                if self._answers.get("closed"):
-                    raise CdpError("firefox went away during " + method)
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise CdpError(method + ": no answer in %ss" % timeout)
-                self._answered.wait(left)
-            answer = self._answers.pop(mid)
+        answer = self._answers.wait(mid, method, timeout)
         if answer.get("type") == "error" or "error" in answer:
             raise CdpError("%s: %s: %s" % (method, answer.get("error"), answer.get("message", "")))
         return answer.get("result", {})
@@ -217,14 +199,10 @@ class Firefox:
         except CdpError:
             pass
         self.ws.close()
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.kill()
+        stop_process(self.proc)
 
 
-class FirefoxPage:
+class FirefoxPage(PageCalls):
     """The browser's first tab, with devtools.Page's calls."""
 
     engine = "firefox"
@@ -263,19 +241,6 @@ class FirefoxPage:
         if value.get("type") != "string":
             return None
         return json.loads(value["value"])
-
-    def wait_for(self, expression, timeout=20, interval=0.05, what=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                v = self.eval(expression)
-            except CdpError:
-                v = None
-            if v:
-                return v
-            if time.monotonic() > deadline:
-                raise CdpError("timed out waiting for " + (what or expression))
-            time.sleep(interval)
 
     def touch(self, points):
         actions = []

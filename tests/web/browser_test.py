@@ -28,7 +28,8 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from devtools import SEED, CdpError, Failure, Game, Page, Session, check, game_args, native_run, progress_of  # noqa: E402
+from devtools import (SEED, CdpError, Failure, Game, Page, Session, check, game_args, native_run,  # noqa: E402
+                      progress_of, report_failure)
 
 SPEED = 8  # the page's game clock runs this much faster than real time
 ANALYTICS_KEY = "tamble-reversi:/data/analytics.log"
@@ -155,6 +156,7 @@ def main():
     session = Session(a, "tr-web-")
     server, browser, work = session.server, session.browser, session.work
     started = time.monotonic()
+    page = None
     try:
         page = Page(browser)
         page.cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PAGE_PROBES})
@@ -264,12 +266,7 @@ def main():
         return 0
     except (Failure, CdpError) as e:
         print("FAILED: %s" % e)
-        try:
-            page.screenshot(os.path.join(work, "failure.png"))
-            print("page log:\n" + "\n".join(page.eval("Host.state.lines.slice(-30)") or []))
-            print("screenshot: " + os.path.join(work, "failure.png"))
-        except Exception:
-            pass
+        report_failure(page, work)
         return 1
     finally:
         session.close()

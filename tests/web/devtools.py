@@ -32,6 +32,47 @@ class CdpError(RuntimeError):
     pass
 
 
+class Answers:
+    """Numbered requests to a browser and their answers, which a reader thread hands in as
+    they come; `who` names the browser in errors."""
+
+    def __init__(self, who):
+        self.who = who
+        self._next = 1
+        self._lock = threading.Lock()
+        self._answered = threading.Condition(self._lock)
+        self._answers = {}
+        self._closed = False
+
+    def number(self):
+        with self._lock:
+            mid = self._next
+            self._next += 1
+            return mid
+
+    def put(self, mid, msg):
+        with self._lock:
+            self._answers[mid] = msg
+            self._answered.notify_all()
+
+    def close(self):
+        with self._lock:
+            self._closed = True
+            self._answered.notify_all()
+
+    def wait(self, mid, method, timeout):
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while mid not in self._answers:
+                if self._closed:
+                    raise CdpError("%s went away during %s" % (self.who, method))
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise CdpError(method + ": no answer in %ss" % timeout)
+                self._answered.wait(left)
+            return self._answers.pop(mid)
+
+
 class Browser:
     def __init__(self, profile_dir, extra_args=()):
         exe = find_chromium()
@@ -60,10 +101,7 @@ class Browser:
                                      stderr=open(os.path.join(profile_dir, "chromium.log"), "wb"), close_fds=False)
         os.close(to_browser_r)
         os.close(from_browser_w)
-        self._next = 1
-        self._lock = threading.Lock()
-        self._answers = {}
-        self._answered = threading.Condition(self._lock)
+        self._answers = Answers("the browser")
         self.events = queue.Queue()
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -76,39 +114,24 @@ class Browser:
             except OSError:
                 chunk = b""
             if not chunk:
-                with self._lock:
-                    self._answers["closed"] = True
-                    self._answered.notify_all()
+                self._answers.close()
                 return
             buf += chunk
             while b"\0" in buf:
                 raw, buf = buf.split(b"\0", 1)
                 msg = json.loads(raw)
                 if "id" in msg:
-                    with self._lock:
-                        self._answers[msg["id"]] = msg
-                        self._answered.notify_all()
+                    self._answers.put(msg["id"], msg)
                 else:
                     self.events.put(msg)
 
     def send(self, method, params=None, session=None, timeout=30):
-        with self._lock:
-            mid = self._next
-            self._next += 1
+        mid = self._answers.number()
         msg = {"id": mid, "method": method, "params": params or {}}
         if session:
             msg["sessionId"] = session
         os.write(self._to_browser, json.dumps(msg).encode() + b"\0")
-        deadline = time.monotonic() + timeout
-        with self._lock:
-            while mid not in self._answers:
-                if self._answers.get("closed"):
-                    raise CdpError("the browser went away during " + method)
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise CdpError(method + ": no answer in %ss" % timeout)
-                self._answered.wait(left)
-            answer = self._answers.pop(mid)
+        answer = self._answers.wait(mid, method, timeout)
         if "error" in answer:
             raise CdpError("%s: %s" % (method, answer["error"].get("message")))
         return answer.get("result", {})
@@ -130,7 +153,36 @@ class Browser:
                 pass
 
 
-class Page:
+def stop_process(proc):
+    """Asks a process to end, and ends it if it has not within 10 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+class PageCalls:
+    """What every engine's page does the same way on top of its own eval."""
+
+    def wait_for(self, expression, timeout=20, interval=0.05, what=None):
+        """The expression's value once it is true; CdpError after `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                v = self.eval(expression)
+            except CdpError:
+                v = None
+            if v:
+                return v
+            if time.monotonic() > deadline:
+                raise CdpError("timed out waiting for " + (what or expression))
+            time.sleep(interval)
+
+
+class Page(PageCalls):
     """One tab, attached with a flat session. The other engines' pages (bidi.FirefoxPage,
     webdriver.WebKitPage) have the same calls, so the game's helpers below drive any."""
 
@@ -190,19 +242,6 @@ class Page:
                 "description", r["exceptionDetails"].get("text"))))
         return r.get("result", {}).get("value")
 
-    def wait_for(self, expression, timeout=20, interval=0.05, what=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                v = self.eval(expression)
-            except CdpError:
-                v = None
-            if v:
-                return v
-            if time.monotonic() > deadline:
-                raise CdpError("timed out waiting for " + (what or expression))
-            time.sleep(interval)
-
     def touch(self, points):
         """Taps, one after the other with no pause (a quick finger's burst): each point
         pressed and released before the next."""
@@ -245,13 +284,19 @@ class Server:
             time.sleep(0.05)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
+
+
+def report_failure(page, work):
+    """After a failed check: the page's last log lines and a screenshot in `work`."""
+    if not page:
+        return
+    try:
+        page.screenshot(os.path.join(work, "failure.png"))
+        print("page log:\n" + "\n".join(page.eval("Host.state.lines.slice(-30)") or []))
+        print("screenshot: " + os.path.join(work, "failure.png"))
+    except Exception:
+        pass  # the page itself may be what failed
 
 
 def game_args(description):

@@ -31,7 +31,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
-from devtools import PREFS_KEY, SEED, CdpError, Failure, Game, Server, check, native_run, progress_of  # noqa: E402
+from devtools import (PREFS_KEY, SEED, CdpError, Failure, Game, Server, check, native_run, progress_of,  # noqa: E402
+                      report_failure)
 
 SPEED = 8
 
@@ -240,13 +241,7 @@ def main():
         return 0
     except (Failure, CdpError) as e:
         print("FAILED (%s): %s" % (a.engine, e))
-        if page:
-            try:
-                page.screenshot(os.path.join(work, "failure.png"))
-                print("page log:\n" + "\n".join(page.eval("Host.state.lines.slice(-30)") or []))
-                print("screenshot: " + os.path.join(work, "failure.png"))
-            except Exception:
-                pass
+        report_failure(page, work)
         return 1
     finally:
         if browser:

@@ -18,7 +18,7 @@ import time
 import urllib.error
 import urllib.request
 
-from devtools import CdpError
+from devtools import CdpError, PageCalls, stop_process
 
 
 def find_minibrowser():
@@ -91,13 +91,7 @@ class Xvfb:
         self.display = ":" + number.decode().strip()
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 class WebKit:
@@ -160,17 +154,12 @@ class WebKit:
                 self._call("DELETE", "/session/" + self.session, timeout=10)
             except CdpError:
                 pass
-        if getattr(self, "proc", None) and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        if getattr(self, "proc", None):
+            stop_process(self.proc)
         self.x.close()
 
 
-class WebKitPage:
+class WebKitPage(PageCalls):
     """MiniBrowser's window, with devtools.Page's calls."""
 
     engine = "webkit"
@@ -217,19 +206,6 @@ class WebKitPage:
         if "error" in r:
             raise CdpError("page: %s: %s" % (expression[:80], r["error"]))
         return json.loads(r["ok"]) if r.get("ok") is not None else None
-
-    def wait_for(self, expression, timeout=20, interval=0.05, what=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                v = self.eval(expression)
-            except CdpError:
-                v = None
-            if v:
-                return v
-            if time.monotonic() > deadline:
-                raise CdpError("timed out waiting for " + (what or expression))
-            time.sleep(interval)
 
     def touch(self, points):
         actions = []
