@@ -180,16 +180,21 @@ public:
         return !run("SELECT 1 WHERE to_regclass('settings') IS NOT NULL", {}).empty();
     }
 
-    void announceChange() override { run("SELECT pg_notify($1, '')", {std::string(kChangeChannel)}); }
+    // The schema as the payload: one database may hold several sets of our tables, and a
+    // change to one is nothing to the servers of another.
+    void announceChange() override {
+        run("SELECT pg_notify($1, current_schema())", {std::string(kChangeChannel)});
+    }
 
     // For the listener: the connection's socket, and whether announcements have come
     // (reads what has arrived without waiting); throws Lost when the connection is gone.
     int socket() const { return conn_ ? PQsocket(conn_) : -1; }
-    bool takeAnnouncements() {
+    bool takeAnnouncements(const std::string& schema) {
         if (!PQconsumeInput(conn_)) throw Lost{trimmed(PQerrorMessage(conn_))};
         bool any = false;
         while (PGnotify* note = PQnotifies(conn_)) {
-            any = true;
+            // An empty payload names no schema: taken as ours.
+            if (!note->extra || !*note->extra || schema == note->extra) any = true;
             PQfreemem(note);
         }
         return any;
@@ -351,6 +356,7 @@ private:
                                                std::chrono::duration<double>(timeouts_.callSeconds));
             db_ = std::make_unique<PostgresDb>(url_, timeouts_, deadline);
             db_->script((std::string("LISTEN ") + kChangeChannel).c_str());
+            schema_ = db_->run("SELECT current_schema()", {}).text(0, 0);
             return true;
         } catch (const DbError&) {
             db_.reset();
@@ -376,7 +382,7 @@ private:
             }
             if (fds[1].revents) return;
             try {
-                if (db_->takeAnnouncements()) onChange_();
+                if (db_->takeAnnouncements(schema_)) onChange_();
             } catch (const Lost&) {
                 db_.reset();
                 onChange_();
@@ -388,6 +394,7 @@ private:
     PgTimeouts timeouts_;
     std::function<void()> onChange_;
     std::unique_ptr<PostgresDb> db_;
+    std::string schema_;  // whose announcements are ours
     int wake_ = -1;
     std::thread thread_;
 };
