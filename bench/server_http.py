@@ -6,8 +6,8 @@
   p99      wrk at 64 and 512 connections, kept alive, 4 threads each side: the game's
            Property POST to halvern-server (SQLite, --threads 4), a GET it answers 405
            without the database (its HTTP side alone), and nginx (4 workers) serving a
-           static file of the same size as the Property reply; two interleaved rounds,
-           the better of each; p50, p99 and requests/s, and p99 as a ratio to nginx;
+           static file of the same size as the Property reply; three interleaved rounds,
+           the best of each; p50, p99 and requests/s, and p99 as a ratio to nginx;
            --db serves a PostgreSQL database instead (for p99 only)
   rolling  two instances on one database behind server/deploy/nginx-site.conf, under wrk
            (32 connections) for the whole run, while each instance in turn is stopped
@@ -143,7 +143,7 @@ def post_script(folder):
     return path
 
 
-def bench_p99(binary, folder, seconds, db=None):
+def bench_p99(binary, folder, seconds, db=None, rounds=3):
     port, front = free_port(), free_port()
     server = Server(binary, folder, port, db or os.path.join(folder, "p99.db"))
     req = urllib.request.Request("http://127.0.0.1:%d%s" % (port, DATA), data=BODY.encode())
@@ -156,8 +156,8 @@ def bench_p99(binary, folder, seconds, db=None):
                 " location / { root %s; } }" % (front, www), 4)
     wait_ok("http://127.0.0.1:%d/reply.json" % front)
     script = post_script(folder)
-    print("p99 (%s): wrk -t4 --latency, %d s a run, reply %d bytes; better of two interleaved rounds" % (
-        "PostgreSQL" if db else "SQLite", seconds, size))
+    print("p99 (%s): wrk -t4 --latency, %d s a run, reply %d bytes; best of %d interleaved rounds" % (
+        "PostgreSQL" if db else "SQLite", seconds, size, rounds))
     # The HTTP side alone: a GET on the data path is answered 405 without the database.
     runs = {
         "Property": lambda c: wrk("http://127.0.0.1:%d%s" % (port, DATA), c, seconds, script),
@@ -167,7 +167,7 @@ def bench_p99(binary, folder, seconds, db=None):
     print("%-6s %-18s %-28s %s" % ("conns", "request", "p50 / p99, req/s", "p99 / nginx's"))
     for conns in (64, 512):
         best = {}
-        for _ in range(2):
+        for _ in range(rounds):
             for name, run in runs.items():
                 r = run(conns)
                 if name not in best or r["p99"] < best[name]["p99"]:

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <iostream>
 #include <ostream>
+#include <map>
 #include <random>
+#include <tuple>
 
 #include "HalvernStore.h"
 #include "Replies.h"
@@ -518,18 +520,28 @@ void HalvernServer::finishRequest(const HttpRequest& req, const std::string& mod
                                                                                   : req.received;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - received).count();
     const std::string status = std::to_string(reply.status);
-    metrics_->counter("halvern_http_requests_total", "Requests answered, by route and status.",
-                      {{"route", route}, {"status", status}})
-        .inc();
-    metrics_->histogram("halvern_http_request_duration_seconds",
-                        "From the request line to the reply, by route.", {{"route", route}})
-        .observe(seconds);
+    // The series of a route and status, found once per thread: the registry's lock
+    // is not taken on every request.
+    struct Series {
+        Metrics::Counter* requests;
+        Metrics::Histogram* latency;
+    };
+    thread_local std::map<std::tuple<uint64_t, const char*, int>, Series> series;
+    auto [it, made] = series.try_emplace({metrics_->id(), route, reply.status});
+    if (made)
+        it->second = {&metrics_->counter("halvern_http_requests_total", "Requests answered, by route and status.",
+                                         {{"route", route}, {"status", status}}),
+                      &metrics_->histogram("halvern_http_request_duration_seconds",
+                                           "From the request line to the reply, by route.", {{"route", route}})};
+    it->second.requests->inc();
+    it->second.latency->observe(seconds);
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.3f", seconds * 1000);
-    std::string line = utcNow() + " " + logField(clientOf(req), 64) + " " + logField(req.method, 16) + " " +
+    const std::string client = clientOf(req);
+    std::string line = utcNow() + " " + logField(client, 64) + " " + logField(req.method, 16) + " " +
                        logField(req.path) + " mode=" + logField(mode, 40) + " status=" + status + " route=" + route +
                        " ms=" + ms + " id=" + logField(id, 64);
-    if (clientOf(req) != req.remoteAddr) line += " peer=" + logField(req.remoteAddr, 64);
+    if (client != req.remoteAddr) line += " peer=" + logField(req.remoteAddr, 64);
     log_.write(line);
 }
 

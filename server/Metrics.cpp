@@ -47,6 +47,11 @@ std::string helpText(const std::string& help) {
 }
 }  // namespace
 
+Metrics::Metrics() : id_([] {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}()) {}
+
 Metrics::Histogram::Histogram(std::vector<double> bounds)
     : bounds_(std::move(bounds)), counts_(new std::atomic<uint64_t>[bounds_.size() + 1]) {
     for (size_t i = 0; i <= bounds_.size(); ++i) counts_[i] = 0;

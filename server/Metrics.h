@@ -59,7 +59,7 @@ public:
     // Request latencies, in seconds: half a millisecond to ten seconds.
     static const std::vector<double>& latencyBounds();
 
-    Metrics() = default;
+    Metrics();
     Metrics(const Metrics&) = delete;
     Metrics& operator=(const Metrics&) = delete;
 
@@ -76,6 +76,9 @@ public:
     // A counter kept elsewhere (a store's own tallies), read when the metrics are rendered.
     void counterFunction(const std::string& name, const std::string& help, std::function<double()> read,
                          const Labels& labels = {});
+
+    // Unique in the process, also after a registry is gone: a key for caches of its series.
+    uint64_t id() const { return id_; }
 
     // The text exposition format, version 0.0.4.
     std::string render() const;
@@ -94,6 +97,7 @@ private:
     };
     Family& family(const std::string& name, const std::string& help, Kind kind);
 
+    const uint64_t id_;
     mutable std::mutex mutex_;
     std::map<std::string, Family> families_;
 };
