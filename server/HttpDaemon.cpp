@@ -53,6 +53,7 @@ constexpr double kLingerSeconds = 2;
 // this few remain of the peak.
 constexpr size_t kTrimPeak = 256;
 constexpr size_t kTrimFraction = 8;
+constexpr int kTrimDelayMs = 500;
 // At a stop, the handshakes under way get this long to finish before the listening
 // socket closes: a round trip on loopback or a LAN is well within it.
 constexpr int kHandshakeMs = 20;
@@ -357,7 +358,6 @@ struct HttpDaemonGlue {
 
     static void onConnection(void* cls, MHD_Connection* c, void**, MHD_ConnectionNotificationCode code) {
         auto* d = static_cast<HttpDaemon*>(cls);
-        bool trim = false;
         {
             std::lock_guard lock(d->trackMutex_);
             if (code == MHD_CONNECTION_NOTIFY_STARTED) {
@@ -373,20 +373,13 @@ struct HttpDaemonGlue {
                 // Its first head is whole already: the library reads it at once.
                 d->tracked_[c] = {fd, HttpDaemon::Phase::Headers, since, true};
                 d->wantCheckByLocked(since + seconds(d->limits_.headerSeconds));
-                d->peakConnections_ = std::max(d->peakConnections_, d->tracked_.size());
+                d->countOpenLocked(true);
             } else {
                 d->tracked_.erase(c);
                 if (d->draining_) d->wake();
-                const size_t open = d->tracked_.size() + d->freshCount_;
-                if (d->peakConnections_ >= kTrimPeak && open <= d->peakConnections_ / kTrimFraction) {
-                    trim = true;
-                    d->peakConnections_ = open;
-                }
+                d->countOpenLocked(false);
             }
         }
-        // The buffers of thousands of connections stay with the allocator after
-        // they close unless it is told to give them back.
-        if (trim) malloc_trim(0);
     }
 };
 
@@ -497,6 +490,24 @@ void HttpDaemon::wantCheckByLocked(Clock::time_point t) {
     }
 }
 
+void HttpDaemon::countOpenLocked(bool opened) {
+    const size_t open = tracked_.size() + handedOver_.size() + freshCount_;
+    if (opened) {
+        peakConnections_ = std::max(peakConnections_, open);
+        return;
+    }
+    // A flood is ebbing: give the rest of it a moment to close, then trim; and once
+    // more when its last connection is gone.
+    const bool ebbing = peakConnections_ >= kTrimPeak && open <= peakConnections_ / kTrimFraction;
+    const bool gone = floodTail_ && open == 0;
+    if (ebbing || gone) {
+        floodTail_ = ebbing;
+        peakConnections_ = open;
+        trimAt_ = Clock::now() + std::chrono::milliseconds(kTrimDelayMs);
+        wake();
+    }
+}
+
 void HttpDaemon::setPhase(MHD_Connection* c, Phase phase) {
     std::lock_guard lock(trackMutex_);
     auto it = tracked_.find(c);
@@ -558,6 +569,7 @@ void HttpDaemon::acceptAll() {
             ++freshCount_;
             std::lock_guard lock(trackMutex_);
             nextCheck_ = std::min(nextCheck_, f.deadline);
+            countOpenLocked(true);
         }
     }
 }
@@ -570,6 +582,8 @@ void HttpDaemon::closeFresh(int fd) {
     delete it->second;
     fresh_.erase(it);
     --freshCount_;
+    std::lock_guard lock(trackMutex_);
+    countOpenLocked(false);
 }
 
 void HttpDaemon::refuseFresh(Fresh& f, const HeadVerdict& v, std::string_view head) {
@@ -669,7 +683,7 @@ Clock::time_point HttpDaemon::enforceDeadlines() {
     for (int fd : late) closeFresh(fd);
     const auto idle = seconds(limits_.idleSeconds);
     const auto header = seconds(limits_.headerSeconds);
-    std::lock_guard lock(trackMutex_);
+    std::unique_lock lock(trackMutex_);
     for (auto& [c, t] : tracked_) {
         if (t.fd < 0 || t.phase == Phase::Replying) continue;
         auto deadline = t.phase == Phase::Idle ? (draining_ ? now : t.since + idle) : t.since + header;
@@ -683,6 +697,9 @@ Clock::time_point HttpDaemon::enforceDeadlines() {
         }
     }
     nextCheck_ = next;
+    lock.unlock();
+    // The buffers of thousands of connections stay with the allocator after
+    // they close unless it is told to give them back.
     return next;
 }
 
@@ -752,7 +769,7 @@ bool HttpDaemon::run(std::string* error) {
         auto until = kNever;
         {
             std::lock_guard lock(trackMutex_);
-            until = nextCheck_;
+            until = std::min(nextCheck_, trimAt_);
         }
         if (acceptPausedUntil_ != Clock::time_point{}) until = std::min(until, acceptPausedUntil_);
         until = std::min({until, drainUntil, listenCloseAt});
@@ -820,10 +837,18 @@ bool HttpDaemon::run(std::string* error) {
             closeListeners();
         }
         bool due = false;
+        bool trim = false;
         {
             std::lock_guard lock(trackMutex_);
             due = now >= nextCheck_;
+            if (now >= trimAt_) {
+                trim = true;
+                trimAt_ = kNever;
+            }
         }
+        // The buffers of thousands of connections stay with the allocator after
+        // they close unless it is told to give them back.
+        if (trim) malloc_trim(0);
         if (due) enforceDeadlines();
         if (draining_) {
             std::lock_guard lock(trackMutex_);

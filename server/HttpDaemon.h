@@ -130,6 +130,9 @@ private:
     friend struct HttpDaemonGlue;  // the library's callbacks
 
     void setPhase(MHD_Connection* c, Phase phase);
+    // With trackMutex_ held, after a connection opened or closed: the peak, and a
+    // trim of the allocator once a flood has ebbed.
+    void countOpenLocked(bool opened);
     void wake();
     // With trackMutex_ held: the deadline loop looks again by t at the latest.
     void wantCheckByLocked(std::chrono::steady_clock::time_point t);
@@ -158,6 +161,9 @@ private:
     std::unordered_map<int, std::chrono::steady_clock::time_point> handedOver_;
     std::chrono::steady_clock::time_point nextCheck_ = std::chrono::steady_clock::time_point::max();
     size_t peakConnections_ = 0;
+    bool floodTail_ = false;  // trimmed as a flood ebbed; once more when it is all gone
+    // When to hand the memory of a flood back to the system; max() when not due.
+    std::chrono::steady_clock::time_point trimAt_ = std::chrono::steady_clock::time_point::max();
     std::atomic<size_t> freshCount_{0};
     std::atomic<int> inFlight_{0};
     std::atomic<bool> draining_{false};

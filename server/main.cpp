@@ -1,5 +1,6 @@
 // halvern-server: the maker's service server for the app's start-up checks
 // and web pages. `serve` answers HTTP; `admin` changes the data.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -151,6 +152,10 @@ int serve(const std::vector<std::string>& args) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
     raiseDescriptorLimit();
+    // Each connection's buffers are one 32 KiB block: mapped on their own, they go
+    // back to the system when the connection closes, instead of staying in the
+    // allocator's heaps after a flood of thousands.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024);
 
     halvern::HalvernServer server(*store, *log, options);
     std::string error;

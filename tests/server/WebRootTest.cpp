@@ -176,7 +176,9 @@ TEST(WebRootRules, AFolderThatIsNotThereStopsTheStart) {
     TempDir dir;
     HalvernStore store((dir.path() / "h.db").string());
     RequestLog log([](const std::string&) {});
-    HalvernServer server(store, log, ServerOptions{(dir.path() / "missing").string()});
+    ServerOptions options;
+    options.webRoot = (dir.path() / "missing").string();
+    HalvernServer server(store, log, options);
     std::string error;
     EXPECT_EQ(server.bind("127.0.0.1", 0, &error), -1);
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
