@@ -2,7 +2,8 @@
 """The page on phones and tablets, in headless Chromium through the DevTools protocol, the
 page served by halvern-server on loopback:
 
-  - a tablet (768 x 1024 CSS pixels at 2x) is covered edge to edge, at its device pixels;
+  - a tablet (768 x 1024 CSS pixels at 2x) is covered edge to edge, at its device pixels; a
+    20:9 phone with a notch and a home indicator, inside its safe-area insets;
   - on a slow phone network (400 kbit/s, 400 ms), no frame shows a screen whose pictures
     have not come: from the title through the start menu and the stage select to a game;
   - a resize, a turn to landscape and back during a game: after each the canvas is drawn at
@@ -77,6 +78,19 @@ def tablet(tab):
           "the tablet is not covered edge to edge: %r" % r)
     check(p.eval("document.getElementById('turn').hidden"), "an upright tablet shows the hint to turn it")
     print("tablet: 1536x2048 edge to edge")
+
+    p, g = tab.open("language=fr", 412, 915, 2.625)
+    insets = {"top": 32, "bottom": 24, "left": 0, "right": 0}
+    p.cmd("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+    g.wait_active("StartButton", 30)
+    p.wait_for("Math.abs(document.getElementById('game').getBoundingClientRect().top - 32) < 0.5", 10,
+               what="the game below the notch")
+    c = canvas_at_device_pixels(p, "20:9 phone")
+    r = rect_of(p, "#game")
+    check(abs(r["bottom"] - (915 - 24)) < 0.5 and abs(r["left"]) < 0.5 and abs(r["right"] - 412) < 0.5,
+          "the 20:9 phone's game is not inside its insets: %r" % r)
+    check(c["h"] == round((915 - 32 - 24) * 2.625), "the 20:9 phone's game is %dx%d" % (c["w"], c["h"]))
+    print("20:9 phone: %dx%d inside its safe-area insets" % (c["w"], c["h"]))
 
 
 def metrics(p, width, height, scale, landscape=False):

@@ -118,6 +118,9 @@ export function makeScreen({ state, stage, canvas, hintEl, probe, wake, onPlaced
     win.addEventListener("resize", later);
     win.addEventListener("orientationchange", later);
     if (win.visualViewport) win.visualViewport.addEventListener("resize", later);
+    // The insets can change with no resize (a bar that comes or goes): the probe's padding is
+    // them, so its size changes.
+    if (win.ResizeObserver) new win.ResizeObserver(later).observe(probe, { box: "border-box" });
     watchPixelRatio();
   }
 
