@@ -86,6 +86,12 @@ bool FocusNavigator::rectOf(Object* o, Rect& out) const {
         Camera* cam = Camera::main();
         if (!cam) return false;
         Rect b = col->worldBox();
+        if (isCell(*o) && o->parent()) {
+            // Its square, not its stone: a stone turned white narrows to nothing.
+            Vec3 p = o->worldPosition(), s = o->parent()->worldScale();
+            const float w = col->size.x * std::abs(s.x), h = col->size.y * std::abs(s.y);
+            b = {p.x + col->offset.x * s.x - w / 2, p.y + col->offset.y * s.y - h / 2, w, h};
+        }
         const int sw = world_.screenWidth(), sh = world_.screenHeight();
         Vec2 a = cam->worldToScreen(b.x, b.y + b.h, sw, sh);
         Vec2 z = cam->worldToScreen(b.x + b.w, b.y, sw, sh);

@@ -52,6 +52,8 @@ public:
     void press(const NavKey& key);
     // A mouse or touch input came: the ring goes until the next key.
     void hide();
+    // The ring on this control, shown (the browser page's keyboard focus went to it).
+    void showOn(Object* o) { focusOn(o); }
     // Keeps the ring on its control as it moves, and drops it when the control goes or
     // stops taking taps. Once a frame, before drawing.
     void update();

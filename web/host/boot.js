@@ -2,6 +2,7 @@
 // address and the browser's facts, and wires its imports to the host's parts: drawing and
 // texts into the canvas, HTTP, sound, sharing, web views and the frame loop. Host, on the
 // window, is what the page's tests and benchmarks see.
+import { makeAccess } from "./a11y.js";
 import { makeSound, soundImports } from "./audio.js";
 import { makeDrawing } from "./drawing.js";
 import { listen } from "./input.js";
@@ -33,13 +34,14 @@ const sound = makeSound();
 const share = makeShare({ state, wake });
 let input = null;  // listening once the storage is ours
 const webViews = makeWebViews({ state, canvas, stage, onFrameWindow: (w) => input && input.keysOf(w) });
+const access = makeAccess({ state, canvas, stage, liveEl: document.getElementById("said"), wake });
 const display = makeScreen({ state, stage, canvas, wake, hintEl: document.getElementById("turn"),
-  probe: document.getElementById("insets"), onPlaced: () => webViews.placeAll() });
+  probe: document.getElementById("insets"), onPlaced: () => { webViews.placeAll(); access.placeAll(); } });
 const loop = makeLoop({ state, speed: speedOf(params), drawCheck: params.has("drawcheck") ? drawing.partialDrawDiffers : null });
 
 const imports = {
   ...drawing.imports, ...text.imports, ...makeNetwork({ state, wake }).imports, ...soundImports(state, sound),
-  ...share.imports, ...webViews.imports,
+  ...share.imports, ...webViews.imports, ...access.imports,
   quit() { state.ended = true; releaseStorage(); showRestart(); },
 };
 
@@ -78,6 +80,8 @@ function showFailure(reason) {
 
 async function boot() {
   const options = pageOptions({ params, nav: navigator, origin: location.origin });
+  // Read aloud in the game's language from the start (the game says it again with its screen).
+  document.documentElement.lang = japanese(options.language) ? "ja" : "en";
   document.getElementById("turn-text").textContent = TURN_BACK[japanese(options.language) ? "ja" : "en"];
   display.start();
   if (!(await ownStorage())) {

@@ -55,13 +55,18 @@ export function makeScreen({ state, stage, canvas, hintEl, probe, wake, onPlaced
   let current = null, queued = false, game = null;  // the layout now; the screen the game has
 
   function measure() {
+    // A pinch zoom magnifies the page as it is: the game keeps its screen, the visible part
+    // follows the fingers. Only the visible size at no zoom lays the game out.
     const vv = win.visualViewport;
-    const view = vv ? { width: vv.width, height: vv.height } : { width: win.innerWidth, height: win.innerHeight };
+    const zoomed = !!vv && vv.scale > 1.001;
+    const root = win.document.documentElement;
+    const view = zoomed ? { width: root.clientWidth, height: root.clientHeight }
+      : vv ? { width: vv.width, height: vv.height } : { width: win.innerWidth, height: win.innerHeight };
     const s = win.getComputedStyle(probe);
     const insets = { top: parseFloat(s.paddingTop) || 0, right: parseFloat(s.paddingRight) || 0,
       bottom: parseFloat(s.paddingBottom) || 0, left: parseFloat(s.paddingLeft) || 0 };
     const touch = win.matchMedia("(pointer: coarse)").matches;
-    const at = vv ? { x: vv.offsetLeft, y: vv.offsetTop } : { x: 0, y: 0 };
+    const at = vv && !zoomed ? { x: vv.offsetLeft, y: vv.offsetTop } : { x: 0, y: 0 };
     return { l: layout({ view, insets, dpr: win.devicePixelRatio || 1, touch, device: win.screen }), at, view, insets };
   }
 

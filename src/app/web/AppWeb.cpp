@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppImpl.h"
+#include "app/web/AppWebAccess.h"
 #include "platform/FileAnalytics.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -29,6 +30,8 @@ std::unique_ptr<App>& theApp() {
     return a;
 }
 }  // namespace
+
+App* webApp() { return theApp().get(); }
 
 // The page passes --language from navigator.languages; without it, English.
 std::string systemLanguage() { return "en"; }
@@ -118,6 +121,7 @@ __attribute__((export_name("tr_web_frame"))) int tr_web_frame(double seconds, do
         return 1;
     }
     tr::pageRenderer().drawIfNeeded(app->world());
+    tr::accessAfterFrame(*app);
     return 0;
 }
 
