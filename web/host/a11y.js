@@ -194,10 +194,15 @@ export function makeAccess({ state, canvas, stage, liveEl, wake, doc = document,
     for (const [key, el] of els) if (!seen.has(el)) els.delete(key);
   }
 
-  // The web page panel's frame is named by the panel's title.
+  // The web page panel's frame is named by the panel's title, also when the frame comes
+  // after the view that has it.
   function labelFrames(title) {
     for (const f of stage.querySelectorAll("iframe")) if (f.title !== title) f.title = title;
   }
+  new win.MutationObserver(() => {
+    const frame = view && view.items.find((i) => i.k === "frame");
+    if (frame) labelFrames(frame.label);
+  }).observe(stage, { childList: true });
 
   // Where the keyboard focus goes when the screen changes or its element went: a dialog's
   // first control, else the screen's heading.
