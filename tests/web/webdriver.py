@@ -60,8 +60,12 @@ def locale_for(language, folder):
     if name.lower().replace("utf-8", "utf8") in have or name.lower() in have:
         return name, {}
     os.makedirs(folder, exist_ok=True)
-    subprocess.run(["localedef", "-i", language.replace("-", "_"), "-f", "UTF-8", os.path.join(folder, name)],
-                   check=True, capture_output=True)
+    made = subprocess.run(["localedef", "-i", language.replace("-", "_"), "-f", "UTF-8", os.path.join(folder, name)],
+                          capture_output=True, text=True)
+    # localedef warns and still makes the locale (status 1); without its sources it makes none.
+    if not os.path.exists(os.path.join(folder, name, "LC_CTYPE")):
+        raise CdpError("no %s locale for WebKit's language, and localedef could not make one (the locales "
+                       "package has its sources): %s" % (name, made.stderr.strip()[-200:]))
     return name, {"LOCPATH": folder}
 
 
