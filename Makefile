@@ -90,13 +90,16 @@ test-long: deps-test $(BUILD)/build.ninja
 	TR_LONG_TESTS=1 $(BUILD)/tests/server/test_server --gtest_filter='StopUnderLoad.*'
 	TR_LONG_TESTS=1 $(BUILD)/tests/test_flows --gtest_filter='ProgressEdgesLong.*:LongRun.*'
 
-# libFuzzer runs of every fuzz target (clang), FUZZ_SECONDS each.
+# libFuzzer runs of every fuzz target (clang), FUZZ_SECONDS each, from the committed corpus
+# and the generated seeds (a 60,000-level value, megabyte strings, ill-formed UTF-8: libFuzzer's
+# own mutations keep inputs short and never get there), inputs up to 1.2 MB.
 FUZZ_SECONDS ?= 60
 fuzz: deps-test
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DTR_FUZZ=ON -DTR_BENCH=OFF
-	ninja -C build-fuzz $$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp//')
-	@for f in tests/fuzz/fuzz_*.cpp; do n=$$(basename $$f .cpp); c=tests/fuzz/corpus/$${n#fuzz_}; \
-	  mkdir -p build-fuzz/corpus/$$n; build-fuzz/tests/fuzz/$$n -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$n $$c || exit 1; done
+	ninja -C build-fuzz -j $(JOBS) fuzz_seeds $$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp//')
+	@for f in tests/fuzz/fuzz_*.cpp; do n=$$(basename $$f .cpp); c=$${n#fuzz_}; s=build-fuzz/tests/fuzz/seeds/$$c; \
+	  mkdir -p build-fuzz/corpus/$$n $$s; build-fuzz/tests/fuzz/$$n -max_total_time=$(FUZZ_SECONDS) -max_len=1200000 \
+	  -rss_limit_mb=4096 -timeout=60 build-fuzz/corpus/$$n tests/fuzz/corpus/$$c $$s || exit 1; done
 
 # The server's fuzz targets alone, FUZZ_SHORT_SECONDS each from a fixed seed: they build from
 # the server's sources only, so CI runs them on every landing.

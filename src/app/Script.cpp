@@ -15,6 +15,7 @@ namespace tr {
 namespace {
 // A longer wait is a typo, and would run frames for ever.
 constexpr double kMaxWait = 24 * 60 * 60;
+constexpr double kMaxPixel = 1e6;
 
 bool number(const std::string& s, double& out) {
     if (s.empty()) return false;
@@ -55,14 +56,16 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
             c.kind = ScriptCommand::Wait;
         } else if (cmd == "tap") {
             double x, y;
-            if (w.size() == 3 && number(w[1], x) && number(w[2], y)) {
+            // A point past a float's range has no float to stand for it; no screen is that large.
+            auto pixel = [](const std::string& t, double& out) { return number(t, out) && std::fabs(out) <= kMaxPixel; };
+            if (w.size() == 3 && pixel(w[1], x) && pixel(w[2], y)) {
                 c.kind = ScriptCommand::TapPoint;
                 c.x = static_cast<float>(x), c.y = static_cast<float>(y);
             } else if (w.size() == 2) {
                 c.kind = ScriptCommand::TapName;
                 c.arg = w[1];
             } else {
-                return fail("tap takes a name or X Y");
+                return fail("tap takes a name or X Y (pixels, within a million)");
             }
         } else if (cmd == "key") {
             if (w.size() != 2 || !navKeyFromName(w[1])) return fail("key takes one key name");

@@ -163,6 +163,13 @@ void PrefStore::load() {
             if (it.value().is_string()) values_[it.key()] = it.value().get<std::string>();
             else unreadable("string", it.key(), it.value());
         }
+    // Written in this program's form (one key a line, bad bytes as U+FFFD) a file just under
+    // the bound can come out over it, and the next start would refuse what this one saved:
+    // the store never holds more than it can write and read back.
+    if (serialize().size() > kMaxFileBytes) {
+        values_.clear();
+        moveAside("larger than " + sizeText(kMaxFileBytes) + " once written");
+    }
 }
 
 void PrefStore::moveAside(const std::string& reason) {

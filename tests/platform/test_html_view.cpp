@@ -239,6 +239,27 @@ TEST_F(HtmlView, HostilePagesAreRefusedOrShownWithoutHanging) {
     serve("/huge", std::string((1u << 20) + 1, 'x'));
     serve("/flat", flat);
     serve("/junk", junk);
+    // Styles past what a help page needs: each used to end in a blank panel (or, for the long
+    // selector, in minutes and gigabytes of matching) with no word of why.
+    std::string rules, selector;
+    for (int i = 0; i < 3000; ++i) rules += ".c" + std::to_string(i) + "{color:red}";
+    for (int i = 0; i < 5000; ++i) selector += "div ";
+    serve("/many-rules", "<style>" + rules + "</style><p>text</p>");
+    serve("/long-selector", "<style>" + selector + "{color:red}</style><div><p>text</p></div>");
+    serve("/nested-blocks", "<style>" + std::string(100, '{') + "</style><p>text</p>");
+    serve("/styled", "<style>@media screen { body > div p, h1 + p ~ a { font-family: a b c d e f g h i j k l m n "
+                     "o p q r s t u v w x y z aa bb cc dd ee ff gg } }</style><div><p>a help page</p></div>");
+    // Tables in tables take about three times as long to lay out a level: fourteen, a
+    // second; eighteen, minutes; whether tables or styles make them.
+    std::string tables = "<p>x</p>", cells = "<p>x</p>", fine = "<p>x</p>";
+    for (int i = 0; i < 14; ++i) tables += "<table><tr><td>1</td><td>";
+    for (int i = 0; i < 14; ++i) cells += "<div style=\"display:table-cell\">a ";
+    for (int i = 0; i < 4; ++i) fine += "<table><tr><td>1</td><td>";
+    serve("/nested-tables", tables);
+    serve("/nested-cells", cells);
+    serve("/a-few-tables", fine);
+    serve("/empty", "");
+    serve("/all-hidden", "<style>*{display:none}</style><p>hidden</p>");
     struct Case {
         const char* path;
         HtmlPageProbe::State state;
@@ -247,10 +268,26 @@ TEST_F(HtmlView, HostilePagesAreRefusedOrShownWithoutHanging) {
     for (const Case& c : {Case{"/deep", HtmlPageProbe::Failed, "page too complex"},
                           Case{"/nested", HtmlPageProbe::Failed, "page too complex"},
                           Case{"/huge", HtmlPageProbe::Failed, "page too large"},
-                          Case{"/flat", HtmlPageProbe::Shown, ""}, Case{"/junk", HtmlPageProbe::Shown, ""}}) {
+                          Case{"/flat", HtmlPageProbe::Shown, ""},
+                          Case{"/junk", HtmlPageProbe::Failed, "not a web page"},
+                          Case{"/many-rules", HtmlPageProbe::Failed, "page too complex"},
+                          Case{"/long-selector", HtmlPageProbe::Failed, "page too complex"},
+                          Case{"/nested-blocks", HtmlPageProbe::Failed, "page too complex"},
+                          Case{"/styled", HtmlPageProbe::Shown, ""},
+                          Case{"/nested-tables", HtmlPageProbe::Failed, "page too complex"},
+                          Case{"/nested-cells", HtmlPageProbe::Failed, "page too complex"},
+                          Case{"/a-few-tables", HtmlPageProbe::Shown, ""},
+                          Case{"/empty", HtmlPageProbe::Failed, "the page shows nothing"},
+                          Case{"/all-hidden", HtmlPageProbe::Failed, "the page shows nothing"}}) {
         auto p = open(server.url(c.path));
         EXPECT_EQ(p.state, c.state) << c.path;
         EXPECT_EQ(p.error, c.error) << c.path;
+        // A page that cannot be shown says so in the panel, with the reason.
+        if (c.state == HtmlPageProbe::Failed) {
+            Text* msg = textContaining("could not be loaded");
+            ASSERT_NE(msg, nullptr) << c.path;
+            EXPECT_NE(msg->text.find(c.error), std::string::npos) << c.path;
+        }
     }
 }
 

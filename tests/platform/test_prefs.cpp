@@ -338,6 +338,13 @@ TEST(PrefStore, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
         {"format with a fraction", R"({"format": 1.5, "int": {"a": 1}})"},
         // The real file is a few KB: a file past 1 MB is not read (nor written back).
         {"over 1 MB", R"({"format": 1, "int": {"a": 1}, "string": {"pad": ")" + std::string(1024 * 1024, 'x') + "\"}}"},
+        // Under 1 MB as found, over it as this program writes it (a key a line): the next
+        // start would have refused what this one saved.
+        {"over 1 MB once written", [] {
+             std::string keys;
+             for (int i = 0; i < 100000; ++i) keys += (i ? ",\"" : "\"") + std::to_string(i) + "\":1";
+             return R"({"format":1,"int":{)" + keys + "}}";
+         }()},
         {"ill-formed UTF-8 outside strings", "{\"format\": 1, \xff \"int\": {\"a\": 1}}"},
         {"trailing bytes", R"({"format": 1} {"format": 1})"},
         {"NUL byte", std::string("{\"format\": 1}\0junk", 19)},

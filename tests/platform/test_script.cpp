@@ -144,6 +144,8 @@ TEST(ScriptParse, RejectsBadLinesWithTheirNumber) {
         // Whole pixels, a size the game can draw.
         "screen", "screen 1536", "screen 1536 2048 1", "screen 1536.5 2048", "screen 10 10", "screen 9000 100",
         "screen -5 100", "screen 1e12 100", "screen w h",
+        // A point no float holds: converting it was undefined.
+        "tap 1e300 5", "tap 5 -1e7",
     };
     for (const char* line : bad) {
         std::vector<ScriptCommand> c;

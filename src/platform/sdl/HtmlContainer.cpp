@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -93,6 +95,26 @@ bool HtmlContainer::reread() {
     items_.clear();
     fonts_.clear();
     return read(std::string(html_), std::string(address_));
+}
+
+int HtmlContainer::measuredNesting() const {
+    if (!doc_) return 0;
+    int deepest = 0;
+    std::vector<std::pair<litehtml::element::ptr, int>> todo{{doc_->root(), 0}};
+    while (!todo.empty()) {
+        auto [el, depth] = todo.back();
+        todo.pop_back();
+        if (!el) continue;
+        const litehtml::style_display d = el->get_display();
+        if (d == litehtml::display_none || d == litehtml::display_inline_text) continue;
+        const litehtml::element_position pos = el->get_element_position();
+        if (d == litehtml::display_table || d == litehtml::display_inline_table || d == litehtml::display_table_cell ||
+            d == litehtml::display_inline_block || el->get_float() != litehtml::float_none ||
+            pos == litehtml::element_position_absolute || pos == litehtml::element_position_fixed)
+            deepest = std::max(deepest, ++depth);
+        for (size_t i = 0; i < el->get_children_count(); ++i) todo.emplace_back(el->get_child(static_cast<int>(i)), depth);
+    }
+    return deepest;
 }
 
 void HtmlContainer::clear() {

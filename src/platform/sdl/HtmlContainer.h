@@ -52,6 +52,10 @@ public:
 
     // Reads the page fetched from `address`; false when litehtml cannot.
     bool read(const std::string& html, const std::string& address);
+    // How deep the read page nests boxes that litehtml sizes by laying out what they hold
+    // (tables and their cells, inline blocks, floats, positioned boxes), its styles applied.
+    // Layout time grows about threefold with each such level.
+    int measuredNesting() const;
     // Reads the same page again (its fonts are made at the density it was read at).
     bool reread();
     void clear();

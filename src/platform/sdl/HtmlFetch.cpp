@@ -54,10 +54,20 @@ int roughDepth(const std::string& html) {
     return deepest;
 }
 
-// How deep the elements nest and how many there are, as the HTML parser builds them
-// (unclosed paragraphs and list items do not nest).
-void measureTree(const std::string& html, int& depth, size_t& elements) {
+// Styles a help page needs fit in a few KB; litehtml matches every rule against every
+// element and walks a selector's parts back up the tree, so styles past these bounds cost
+// seconds and gigabytes, and a page of them showed as an empty panel.
+constexpr size_t kMaxStyleBytes = 256 * 1024;
+constexpr size_t kMaxStyleRules = 2000;
+constexpr size_t kMaxSelectorParts = 32;
+constexpr int kMaxStyleNesting = 16;
+
+// What the HTML parser builds: how deep the elements nest, how many there are (unclosed
+// paragraphs and list items do not nest), and the text of the page's styles (its style
+// elements and style attributes).
+void measureTree(const std::string& html, int& depth, size_t& elements, std::string& styles) {
     depth = 0, elements = 0;
+    styles.clear();
     GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
     if (!out) return;
     std::vector<std::pair<const GumboNode*, int>> stack{{out->root, 1}};
@@ -67,10 +77,87 @@ void measureTree(const std::string& html, int& depth, size_t& elements) {
         if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
         ++elements;
         depth = std::max(depth, d);
+        if (const GumboAttribute* style = gumbo_get_attribute(&node->v.element.attributes, "style"))
+            styles.append(style->value).append(";");
         const GumboVector& kids = node->v.element.children;
-        for (unsigned k = 0; k < kids.length; ++k) stack.emplace_back(static_cast<const GumboNode*>(kids.data[k]), d + 1);
+        for (unsigned k = 0; k < kids.length; ++k) {
+            const auto* kid = static_cast<const GumboNode*>(kids.data[k]);
+            if (node->v.element.tag == GUMBO_TAG_STYLE && kid->type == GUMBO_NODE_TEXT)
+                styles.append(kid->v.text.text).append("\n");
+            stack.emplace_back(kid, d + 1);
+        }
     }
     gumbo_destroy_output(&kGumboDefaultOptions, out);
+}
+
+// Whether styles stay within what is laid out quickly: size, rules, how deep blocks nest,
+// and the parts of each selector (between spaces and combinators). Which text is a selector
+// shows only at its end (a "{" rather than a ";" or a "}"), so parts are counted for the text
+// since the last of these and checked there.
+bool stylesWithinBounds(const std::string& css) {
+    if (css.size() > kMaxStyleBytes) return false;
+    size_t rules = 0, parts = 0, most = 0;
+    int nesting = 0;
+    bool inPart = false;
+    char quote = 0;
+    for (size_t i = 0; i < css.size(); ++i) {
+        const char c = css[i];
+        if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            size_t end = css.find("*/", i + 2);
+            if (end == std::string::npos) break;
+            i = end + 1;
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case '\'':
+            quote = c;
+            break;
+        case '{':
+            most = std::max(most, parts);
+            if (most > kMaxSelectorParts || ++nesting > kMaxStyleNesting || ++rules > kMaxStyleRules) return false;
+            parts = most = 0, inPart = false;
+            break;
+        case '}':
+            nesting = std::max(0, nesting - 1);
+            parts = most = 0, inPart = false;
+            break;
+        case ';':
+            parts = most = 0, inPart = false;
+            break;
+        case ',':
+            most = std::max(most, parts);
+            parts = 0, inPart = false;
+            break;
+        case '>':
+        case '+':
+        case '~':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '\f':
+            inPart = false;
+            break;
+        default:
+            if (!inPart) ++parts;
+            inPart = true;
+        }
+    }
+    return true;
+}
+
+// A file of bytes, not text: a NUL or another control character no page has.
+bool looksBinary(const std::string& html) {
+    size_t control = 0;
+    for (unsigned char c : html)
+        if (c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7f) ++control;
+    return control > 0 && (html.find('\0') != std::string::npos || control * 100 > html.size());
 }
 
 }  // namespace
@@ -107,10 +194,12 @@ bool isWebAddress(const std::string& a) {
 
 std::string pageRefusal(const std::string& html) {
     if (html.size() > kMaxPageBytes) return "page too large";
+    if (looksBinary(html)) return "not a web page";
     int depth = roughDepth(html);
     size_t elements = 0;
-    if (depth <= kMaxRoughDepth) measureTree(html, depth, elements);
-    if (depth > kMaxDepth || elements > kMaxElements) return "page too complex";
+    std::string styles;
+    if (depth <= kMaxRoughDepth) measureTree(html, depth, elements, styles);
+    if (depth > kMaxDepth || elements > kMaxElements || !stylesWithinBounds(styles)) return "page too complex";
     return "";
 }
 

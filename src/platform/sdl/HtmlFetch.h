@@ -18,7 +18,9 @@ std::string resolveLink(const std::string& base, const std::string& href);
 // An http or https address (schemes are case-insensitive).
 bool isWebAddress(const std::string& address);
 
-// Why a page is not laid out ("page too large", "page too complex"), or "" when it may be.
+// Why a page is not laid out ("page too large", "not a web page" for a file of bytes,
+// "page too complex" for nesting, elements or styles past what lays out quickly), or ""
+// when it may be.
 std::string pageRefusal(const std::string& html);
 
 // One page being fetched.

@@ -19,6 +19,12 @@
 
 namespace tr {
 
+namespace {
+// Boxes sized by their content, nested ten deep, lay out in a few hundredths of a second;
+// fourteen take one, eighteen minutes.
+constexpr int kMaxSizedNesting = 10;
+}  // namespace
+
 class HtmlWebView;
 
 // Moves the view on once a frame: the page's request, and its place as the panel slides.
@@ -127,8 +133,18 @@ public:
         if (!outcome) return;
         if (!outcome->ok) return fail(outcome->error);
         if (!page_.read(outcome->html, address_)) return fail("the page cannot be read");
+        // Tables in tables (or what styles make tables, inline blocks or floats) past this
+        // would hold the game for seconds to minutes in their layout.
+        if (page_.measuredNesting() > kMaxSizedNesting) return fail("page too complex");
         state_ = HtmlPageProbe::Shown;
         layout();
+        // A page laid out to no text at all (empty, all hidden, or styles that put it
+        // nowhere) would be a blank panel that says nothing: it says so instead.
+        const auto& items = page_.items();
+        if (frame_.w > 0 && std::none_of(items.begin(), items.end(), [](const HtmlContainer::Item& it) {
+                return it.kind == HtmlContainer::Item::Text && !it.text.empty();
+            }))
+            fail("the page shows nothing");
     }
 
     HtmlPageProbe probe() const {
