@@ -247,6 +247,12 @@ TEST_F(HtmlView, HostilePagesAreRefusedOrShownWithoutHanging) {
     serve("/many-rules", "<style>" + rules + "</style><p>text</p>");
     serve("/long-selector", "<style>" + selector + "{color:red}</style><div><p>text</p></div>");
     serve("/nested-blocks", "<style>" + std::string(100, '{') + "</style><p>text</p>");
+    // An unclosed quote hid a selector of 50,000 parts from the count, and parsing it took
+    // gigabytes; a long comment is no selector.
+    std::string quoted = "<style>x\" ", commented = "<style>/*";
+    for (int i = 0; i < 40; ++i) quoted += "div ", commented += " words of a comment";
+    serve("/quote-hidden", quoted + "{color:red}</style><div><p>text</p></div>");
+    serve("/commented", commented + " */ p { color: red }</style><p>text</p>");
     serve("/styled", "<style>@media screen { body > div p, h1 + p ~ a { font-family: a b c d e f g h i j k l m n "
                      "o p q r s t u v w x y z aa bb cc dd ee ff gg } }</style><div><p>a help page</p></div>");
     // Tables in tables take about three times as long to lay out a level: fourteen, a
@@ -274,6 +280,8 @@ TEST_F(HtmlView, HostilePagesAreRefusedOrShownWithoutHanging) {
                           Case{"/long-selector", HtmlPageProbe::Failed, "page too complex"},
                           Case{"/nested-blocks", HtmlPageProbe::Failed, "page too complex"},
                           Case{"/styled", HtmlPageProbe::Shown, ""},
+                          Case{"/quote-hidden", HtmlPageProbe::Failed, "page too complex"},
+                          Case{"/commented", HtmlPageProbe::Shown, ""},
                           Case{"/nested-tables", HtmlPageProbe::Failed, "page too complex"},
                           Case{"/nested-cells", HtmlPageProbe::Failed, "page too complex"},
                           Case{"/a-few-tables", HtmlPageProbe::Shown, ""},

@@ -99,25 +99,19 @@ bool stylesWithinBounds(const std::string& css) {
     size_t rules = 0, parts = 0, most = 0;
     int nesting = 0;
     bool inPart = false;
-    char quote = 0;
     for (size_t i = 0; i < css.size(); ++i) {
         const char c = css[i];
-        if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
-            continue;
-        }
+        // A comment is no part of a selector. Quotes are not followed: an unclosed one would
+        // hide from this count what the style parser still reads, and so would an unclosed
+        // comment, after which the counting goes on.
         if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
-            size_t end = css.find("*/", i + 2);
-            if (end == std::string::npos) break;
-            i = end + 1;
-            continue;
+            if (size_t end = css.find("*/", i + 2); end != std::string::npos) {
+                i = end + 1;
+                inPart = false;
+                continue;
+            }
         }
         switch (c) {
-        case '"':
-        case '\'':
-            quote = c;
-            break;
         case '{':
             most = std::max(most, parts);
             if (most > kMaxSelectorParts || ++nesting > kMaxStyleNesting || ++rules > kMaxStyleRules) return false;
