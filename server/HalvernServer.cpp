@@ -36,14 +36,7 @@ HttpReply fail(int status, const std::string& why) { return {status, kText, "Err
 
 HttpReply ok(std::string body, const char* type) { return {200, type, std::move(body), {}}; }
 
-std::string utcNow() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
+std::string utcNow() { return utcTimeText("%Y-%m-%dT%H:%M:%SZ"); }
 
 bool startsWithNoCase(const std::string& s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
@@ -213,18 +206,9 @@ void HealthProbe::loop() {
 
 std::string logField(std::string_view s, size_t maxLen) {
     if (s.empty()) return "-";
-    static const char* hex = "0123456789ABCDEF";
     std::string out;
-    for (size_t i = 0; i < s.size() && i < maxLen; ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c > 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
+    // Spaces as \x20 too: a field of the access line never holds one.
+    for (size_t i = 0; i < s.size() && i < maxLen; ++i) appendLogByte(out, static_cast<unsigned char>(s[i]), false);
     if (s.size() > maxLen) out += "...";
     return out;
 }

@@ -109,14 +109,7 @@ const char* reasonPhrase(int status) {
     }
 }
 
-std::string httpDate() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    return buf;
-}
+std::string httpDate() { return utcTimeText("%a, %d %b %Y %H:%M:%S GMT"); }
 }  // namespace
 
 HeadVerdict checkParsedRequest(std::string_view method, std::string_view target, std::string_view version,

@@ -1,6 +1,7 @@
 #include "TextRules.h"
 
 #include <cstdint>
+#include <ctime>
 
 namespace halvern {
 
@@ -134,6 +135,15 @@ std::string displaySafe(std::string_view s) {
     return out;
 }
 
+void appendLogByte(std::string& out, unsigned char c, bool space) {
+    if (c > 0x20 && c < 0x7F && c != '\\')
+        out += static_cast<char>(c);
+    else if (c == 0x20 && space)
+        out += ' ';
+    else
+        appendHex(out, c);
+}
+
 std::string logSafe(std::string_view s, size_t maxLen) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -141,13 +151,18 @@ std::string logSafe(std::string_view s, size_t maxLen) {
             out += "...";
             break;
         }
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\')
-            out += static_cast<char>(c);
-        else
-            appendHex(out, c);
+        appendLogByte(out, static_cast<unsigned char>(s[i]));
     }
     return out;
+}
+
+std::string utcTimeText(const char* format) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    const size_t n = std::strftime(buf, sizeof buf, format, &tm);
+    return std::string(buf, n);
 }
 
 std::string htmlEscape(std::string_view s) {

@@ -29,6 +29,13 @@ std::string logSafe(std::string_view s, size_t maxLen = 200);
 // \\, so that stored text can neither move the cursor nor pass for something else.
 std::string displaySafe(std::string_view s);
 
+// Appends the byte as it is when it is printable ASCII other than the backslash (and other
+// than the space unless `space`), else as \xHH.
+void appendLogByte(std::string& out, unsigned char c, bool space = true);
+
+// The time now in UTC, written with a strftime format.
+std::string utcTimeText(const char* format);
+
 std::string htmlEscape(std::string_view s);
 
 // Dotted version of exactly three decimal numbers, as the store shows it.
