@@ -128,6 +128,7 @@ TEST(OpeningPosition, TintsByPutAndOpenMode) {
         {1, 1, 20, true, -1},  {1, 0, 20, true, 0},  {1, 0, 5, true, 0},   {1, 0, 5, false, -1},
         {0, 1, 20, false, 1},  {0, 1, 20, true, 1},  {0, 0, 20, true, 2},  {0, 0, 20, false, 1},
         {0, 0, 5, true, 0},    {0, 1, 5, false, -1},
+        {0, 1, 29, false, 1},  {0, 1, 34, false, 1},  {0, 1, 43, false, 1},  {0, 1, 44, false, -1},  // the four first moves only
     };
     for (const auto& c : cases) {
         GameWorld g;
@@ -312,6 +313,32 @@ TEST(Flips, AFullLengthLineTurnsToItsEnd) {
     g.world->sendMessage(&g.cell(0)->object(), "EnemyInst");
     EXPECT_EQ(g.board(), "BBBBBBBB/.B....../..B...../...B..../....B.../.....B../......B./.......B");
     for (int n : {1, 6, 9, 54}) EXPECT_TRUE(g.world->tweens().running(g.cell(n)->object())) << n;
+}
+
+// A flipped cell shows its new stone 0.75 s after the move, when its flip sound stops, not
+// when the narrowing ends.
+TEST(Flips, TheNewPictureShowsAtThreeQuartersOfASecond) {
+    GameWorld g;
+    g.boot();
+    g.startGame();
+    g.tapCell(20);
+    BoxMng* c28 = g.cell(28);
+    g.run(0.72);
+    EXPECT_EQ(c28->myRdr->sprite, c28->StnSprite[2]);
+    g.run(0.05);
+    EXPECT_EQ(c28->myRdr->sprite, c28->StnSprite[1]);
+}
+
+// Only the 64th report of the recording scan starts the end sequence.
+TEST(GameEnd, OnlyThe64thRecordStartsTheEnd) {
+    GameWorld g;
+    g.boot();
+    GmMng* gm = g.startGame();
+    gm->setCnt = 0;
+    for (int i = 0; i < 63; ++i) gm->OpenCntCtr();
+    EXPECT_FALSE(g.routineLive("EndCtr"));
+    gm->OpenCntCtr();
+    EXPECT_TRUE(g.routineLive("EndCtr"));
 }
 
 TEST(Flips, ComputersMoveGrowsItsStones) {

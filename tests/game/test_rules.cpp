@@ -155,6 +155,11 @@ TEST(Opponent, ChoiceFromTheBoard) {
         seen.insert(c.cell);
     }
     EXPECT_EQ(seen, (std::set<int>{21, 37}));
+    // Where the tables differ: 24 comes first at strength 1, 19 at strength 2.
+    const Board apart = Board::fromRows({"...B....", "...W....", "........", ".WB.....", "........", "........", "........", "........"});
+    ASSERT_EQ(apart.legalMoves(kComputerStone), (Cells{19, 24}));
+    EXPECT_EQ(chooseMove(apart, 1, noRandom).cell, 24);
+    EXPECT_EQ(chooseMove(apart, 2, noRandom).cell, 19);
     EXPECT_EQ(chooseMove(Board::opening(), 0, noRandom).fromTable, false);
     EXPECT_EQ(chooseMove(Board(), 1, noRandom).cell, -1) << "no candidates";
 }

@@ -45,6 +45,11 @@ TEST(TextRules, Versions) {
         EXPECT_FALSE(isVersion(bad)) << bad;
 }
 
+TEST(TextRules, CountryCodes) {
+    for (const char* good : {"JP", "US", "AZ"}) EXPECT_TRUE(isCountryCode(good)) << good;
+    for (const char* bad : {"Jp", "jP", "J[", "J@", "J", "JPN", "", "J1"}) EXPECT_FALSE(isCountryCode(bad)) << bad;
+}
+
 TEST(TextRules, HttpUrls) {
     for (const char* ok : {"https://halvern.example/", "http://a", "https://x.example/a?b=c&d=%20"})
         EXPECT_TRUE(isHttpUrl(ok)) << ok;

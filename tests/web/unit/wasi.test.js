@@ -134,6 +134,15 @@ describe("files", () => {
     assert.equal(c.slurp("/data/a.txt"), "z");
   });
 
+  test("creating a file that exists, not exclusively, opens it as it is", () => {
+    const c = setUp();
+    c.vfs.write("/data/a.txt", enc.encode("kept"));
+    const [rc, fd] = c.open("/data/a.txt", O.CREAT, { write: true });
+    assert.equal(rc, E.SUCCESS);
+    c.close(fd);
+    assert.equal(c.slurp("/data/a.txt"), "kept");
+  });
+
   test("rename and unlink", () => {
     const c = setUp();
     c.vfs.write("/data/prefs.json.tmp", enc.encode("new"));
