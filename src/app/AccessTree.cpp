@@ -582,39 +582,57 @@ std::uint64_t accessFacts(App& app) {
     h.add(w.screenWidth());
     h.add(w.screenHeight());
     h.add(services().device.language);
+    // One pass over each object's components: the drawing and layout kinds by their tag,
+    // the rest (colliders, buttons, cells) by a cast.
     w.forEachObject(
         [&](Object& o) {
             if (!o.activeInHierarchy()) return;
             h.add(&o);
-            if (auto* b = o.getComponent<BoxMng>()) {
-                // Its stone and whether it takes taps; its own scale animates in a flip.
-                h.add(b->Stone);
-                h.add(o.worldPosition());
-                if (auto* col = o.getComponent<BoxCollider2D>()) h.add(col->enabled);
-                return;
-            }
-            if (auto* col = o.getComponent<BoxCollider2D>()) {
-                h.add(col->enabled);
-                if (col->enabled) h.add(col->worldBox());
-            }
-            if (auto* s = o.getComponent<SpriteRenderer>()) {
-                h.add(s->sprite.get());
-                h.add(s->enabled);
-            }
-            if (auto* c = o.getComponent<Canvas>()) h.add(c->enabled), h.add(c->sortOrder);
-            if (auto* b = o.getComponent<Button>()) h.add(b->interactable);
-            if (auto* rt = o.getComponent<RectTransform>()) {
-                if (auto* t = o.getComponent<Text>()) {
-                    h.add(t->text);
-                    h.add(t->enabled);
-                    h.add(rt->screenRect());
-                } else if (auto* i = o.getComponent<Image>(); i && i->raycastTarget) {
-                    h.add(i->enabled);
-                    h.add(rt->screenRect());
-                } else if (o.getComponent<Button>()) {
-                    h.add(rt->screenRect());
+            RectTransform* rt = nullptr;
+            bool rectCounts = false;
+            for (const auto& c : o.components()) {
+                switch (c->kind()) {
+                case Component::Kind::SpriteRenderer: {
+                    auto* s = static_cast<SpriteRenderer*>(c.get());
+                    h.add(s->sprite.get());
+                    h.add(s->enabled);
+                    break;
+                }
+                case Component::Kind::Canvas: {
+                    auto* cv = static_cast<Canvas*>(c.get());
+                    h.add(cv->enabled), h.add(cv->sortOrder);
+                    break;
+                }
+                case Component::Kind::RectTransform: rt = static_cast<RectTransform*>(c.get()); break;
+                case Component::Kind::Text: {
+                    auto* t = static_cast<Text*>(c.get());
+                    h.add(t->text), h.add(t->enabled);
+                    rectCounts = true;
+                    break;
+                }
+                case Component::Kind::Image: {
+                    auto* i = static_cast<Image*>(c.get());
+                    if (i->raycastTarget) h.add(i->enabled), rectCounts = true;
+                    break;
+                }
+                default:
+                    if (auto* col = dynamic_cast<BoxCollider2D*>(c.get())) {
+                        h.add(col->enabled);
+                        // A cell's own scale animates in a flip: its place is what counts.
+                        if (o.getComponent<BoxMng>())
+                            h.add(o.worldPosition());
+                        else if (col->enabled)
+                            h.add(col->worldBox());
+                    } else if (auto* b = dynamic_cast<Button*>(c.get())) {
+                        h.add(b->interactable);
+                        rectCounts = true;
+                    } else if (auto* box = dynamic_cast<BoxMng*>(c.get())) {
+                        h.add(box->Stone);
+                    }
+                    break;
                 }
             }
+            if (rt && rectCounts) h.add(rt->screenRect());
         },
         false);
     if (GmMng* m = GmMng::mng.get()) h.add(m->moveTaken), h.add(m->gameOver), h.add(GmMng::turn);
