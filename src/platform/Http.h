@@ -101,8 +101,8 @@ inline std::string encodeForm(const FormFields& fields) {
     return out;
 }
 
-// A web address the game can send requests to: http:// or https://, a host (a name, an
-// IPv4 address or an [IPv6] one), an optional port 1..65535, then anything without spaces
+// A web address the game can send requests to: http:// or https://, a host (a name, also
+// in another script, an IPv4 address or an [IPv6] one), an optional port 1..65535, then anything without spaces
 // or control bytes. False (with a reason in `why`) for anything else.
 inline bool isServerAddress(std::string_view url, std::string* why = nullptr) {
     auto no = [&](const char* reason) {
@@ -143,8 +143,11 @@ inline bool isServerAddress(std::string_view url, std::string* why = nullptr) {
             if (port.empty()) return no("an empty port");
         }
         if (host.empty()) return no("no host");
+        // Bytes past ASCII are a name in another script (UTF-8), which the client turns into
+        // its ASCII form.
         for (char c : host)
-            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'))
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ||
+                  static_cast<unsigned char>(c) >= 0x80))
                 return no("a bad character in the host");
     }
     if (!port.empty()) {

@@ -51,7 +51,8 @@ TEST(HttpAddress, ServerAddressesAreHttpWithAHost) {
     const Case cases[] = {
         {"http://127.0.0.1:8765", true},    {"https://halvern.example.com/x?y=1#z", true},
         {"HTTP://Host", true},              {"http://[::1]:80/", true},
-        {"http://host.", true},             {"not a url", false},
+        {"http://host.", true},             {"https://b\xc3\xbccher.example/", true},
+        {"not a url", false},
         {"ftp://host", false},              {"file:///etc/passwd", false},
         {"http://", false},                 {"http:///path", false},
         {"http://host:", false},            {"http://host:0", false},
