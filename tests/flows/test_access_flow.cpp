@@ -267,6 +267,10 @@ TEST_F(AccessFlow, AWholeGameThroughTheViewSaysEachMoveAndTheResult) {
     EXPECT_TRUE(computerMoved);
     // What was said of the last position is what is stored.
     EXPECT_EQ(h.prefs().getInt("recOpenCnt0"), GmMng::score[0]);
+    const auto buttons = labels(w.view(), Kind::Button);
+    for (const char* c : {"Share", "To the top", "More apps (opens in the browser)", "To the stages"})
+        EXPECT_NE(std::find(buttons.begin(), buttons.end(), c), buttons.end()) << c << " in " << w.json();
+    EXPECT_EQ(grid(w.view()), nullptr) << "the board lies under the result";
 }
 
 TEST_F(AccessFlow, TheViewIsMadeAgainOnlyWhenTheScreenChanges) {
@@ -350,6 +354,41 @@ TEST_F(AccessFlowJa, SaysItInJapanese) {
     look();
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "あなた：e3、1こ ひっくりかえった。あなた 4、あいて 1");
+}
+
+TEST(AccessPicture, ACompleteStageSaysSoAndItsPictureClosesByItsButton) {
+    HealthyService svc;
+    AppHarness h({"--service-url", svc.url(), "--site-url", svc.url(), "--language", "en"});
+    std::string all;
+    for (int i = 0; i < 64; ++i) all += i ? ",1" : "1";
+    h.prefs().setString("recOpenPoint0", all);
+    h.prefs().setInt("recOpenCnt0", 64);
+    h.restart();  // the progress is read at start-up
+    AccessWatcher w(h.app());
+    std::vector<std::string> said;
+    auto run = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) h.frame(), w.afterFrame(said);
+    };
+    auto tap = [&](const std::string& label) {
+        const AccessItem* a = byLabel(w.view(), label);
+        return a && w.tap(a->key, false);
+    };
+    run(3);
+    ASSERT_TRUE(tap("Start"));
+    run(3);
+    ASSERT_TRUE(tap("Start a game"));
+    run(1.5);
+    EXPECT_NE(byLabel(w.view(), "Stage 1, 64 of 64 squares opened, complete"), nullptr) << w.json();
+    EXPECT_EQ(byLabel(w.view(), "View the picture of stage 2"), nullptr) << "an incomplete stage has none";
+    ASSERT_TRUE(tap("View the picture of stage 1"));
+    run(1.5);  // the picture fades in, taking no tap meanwhile
+    ASSERT_EQ(w.view().screen, "picture");
+    EXPECT_EQ(w.view().items.front().label, "The picture of stage 1, complete!");
+    EXPECT_EQ(labels(w.view(), Kind::Button), (std::vector<std::string>{"Close", "Share"}));
+    EXPECT_EQ(labels(w.view(), Kind::Text), std::vector<std::string>{"Tap to close"});
+    ASSERT_TRUE(tap("Close"));
+    run(0.5);
+    EXPECT_EQ(w.view().screen, "select") << "the close control is the picture, not its share button";
 }
 
 // No service: the start-up checks end in the no-network alert, a dialog with its text.
