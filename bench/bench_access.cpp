@@ -5,44 +5,18 @@
 // finds a change.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "HeadlessGame.h"
 #include "app/AccessTree.h"
-#include "app/App.h"
 #include "platform/DrawList.h"
-#include "platform/Engine.h"
-#include "server/Embedded.h"
 
 namespace tr {
 namespace {
 
-// The app headless at 1080 x 1920 on the stage select, or on the game screen of stage 0.
-struct Rig {
-    std::string dir;
-    halvern::EmbeddedServer server;
-    std::unique_ptr<App> app;
-
-    explicit Rig(bool board) {
-        setLogToStderr(false);
-        dir = std::filesystem::temp_directory_path() / ("tr-bench-access-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::string err;
-        if (!server.start(dir + "/server.db", &err)) throw std::runtime_error("no server: " + err);
-        AppOptions o;
-        o.headless = true;
-        o.screenWidth = 1080, o.screenHeight = 1920;
-        o.dataDir = dir + "/data", o.cacheDir = dir + "/cache";
-        o.language = "ja";
-        o.serviceUrl = o.siteUrl = "http://127.0.0.1:" + std::to_string(server.port());
-        app = std::make_unique<App>(o, TR_BINARY_DIR);
-        if (app->boot() != 0) throw std::runtime_error("boot: " + app->error());
-        auto reach = [&](const char* name, double seconds) {
-            for (double t = 0; t < seconds && !app->world().findLatest(name); t += 0.1) app->run(0.1);
-            if (!app->tap(name)) throw std::runtime_error(std::string("never reached ") + name);
-        };
+// The app at 1080 x 1920 on the stage select, or on the game screen of stage 0.
+struct Rig : HeadlessGame {
+    explicit Rig(bool board) : HeadlessGame(1080, 1920, "access") {
         reach("StartButton", 10);
         app->run(3);
         reach("StartBtn", 5);
@@ -51,11 +25,6 @@ struct Rig {
             reach("Stage0", 5);
             app->run(3);
         }
-    }
-    ~Rig() {
-        app.reset();
-        server.stop();
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "HeadlessGame.h"
 #include "app/App.h"
 #include "game/BoxMng.h"
 #include "game/GmMng.h"
@@ -22,32 +23,12 @@ namespace tr {
 namespace {
 
 // The app headless at w x h on the game screen of stage 0, against an in-process server.
-struct BoardRig {
-    std::string dir;
-    halvern::EmbeddedServer server;
-    std::unique_ptr<App> app;
+struct BoardRig : HeadlessGame {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<WorldRenderer> renderer;
 
-    BoardRig(int w, int h) {
-        setLogToStderr(false);
-        dir = std::filesystem::temp_directory_path() / ("tr-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::string err;
-        if (!server.start(dir + "/server.db", &err)) throw std::runtime_error("no server: " + err);
-        AppOptions o;
-        o.headless = true;
-        o.screenWidth = w, o.screenHeight = h;
-        o.dataDir = dir + "/data", o.cacheDir = dir + "/cache";
-        o.language = "ja";
-        o.serviceUrl = o.siteUrl = "http://127.0.0.1:" + std::to_string(server.port());
-        app = std::make_unique<App>(o, TR_BINARY_DIR);
-        if (app->boot() != 0) throw std::runtime_error("boot: " + app->error());
-        auto reach = [&](const char* name, double seconds) {
-            for (double t = 0; t < seconds && !app->world().findLatest(name); t += 0.1) app->run(0.1);
-            if (!app->tap(name)) throw std::runtime_error(std::string("never reached ") + name);
-        };
+    BoardRig(int w, int h) : HeadlessGame(w, h, "redraw") {
         reach("StartButton", 10);
         app->run(3);
         reach("StartBtn", 5);
@@ -65,9 +46,6 @@ struct BoardRig {
         renderer.reset();
         SDL_DestroyRenderer(sdl);
         SDL_FreeSurface(surface);
-        app.reset();
-        server.stop();
-        std::filesystem::remove_all(dir);
     }
     // The stone of a middle cell shown as the other colour.
     void flipOneStone() {

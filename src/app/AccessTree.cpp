@@ -217,7 +217,7 @@ struct Builder {
 
     // --- screens ----------------------------------------------------------------------
 
-    void title() {
+    void title(Object&) {
         LoadMng* m = LoadMng::mng.get();
         if (!m || !m->object().activeInHierarchy()) return;
         if (Object* l = m->LoadingTextObj.get(); l && l->activeInHierarchy())
@@ -226,7 +226,7 @@ struct Builder {
             if (auto* rt = v->object().getComponent<RectTransform>()) text(v->text, uiRect(*rt), pathOf(v->object()));
     }
 
-    void start() {
+    void start(Object&) {
         for (auto& c : controls)
             if (c.object && c.object->name() == "SoundBtn") c.pressed = pref::setBgmFlag.get() == 0 ? 1 : 0;
     }
@@ -286,6 +286,7 @@ struct Builder {
     }
 
     void game(Object& root) {
+        menuPanel(root);
         GmMng* m = GmMng::mng.get();
         if (!m || &m->object() != &root) return;
         seen.board = true;
@@ -455,36 +456,26 @@ struct Builder {
         const bool service = this->service(pageTitle);
         Object* root = front();
         std::string screen = service ? (items.empty() || items.front().kind != Kind::Dialog ? "page" : "alert") : "";
-        const std::string name = root ? root->name() : "";
-        if (!service) {
-            if (name == "BootTitle") {
-                screen = "title";
-                title();
-            } else if (name == "StartScene") {
-                screen = "start";
-                start();
-            } else if (name == "HowtoScene") {
-                screen = "howto";
-                howto(*root);
-            } else if (name == "SettingScene") {
-                screen = "settings";
-                settings(*root);
-            } else if (name == "SelectScene") {
-                screen = "select";
-                select(*root);
-            } else if (name == "GameScene") {
-                screen = "game";
-                game(*root);
-                menuPanel(*root);
-            } else if (name == "ResultScene") {
-                screen = "result";
-                result(*root);
-            } else if (name == "CompScene") {
-                screen = "picture";
-                picture(*root);
-            } else if (!name.empty()) {
-                screen = name;
-            }
+        if (!service && root) {
+            // Each screen's root by its template's name: the word for it, and what it adds
+            // to its controls.
+            using Adds = void (Builder::*)(Object&);
+            static const struct {
+                const char* root;
+                const char* screen;
+                Adds adds;
+            } kScreens[] = {
+                {"BootTitle", "title", &Builder::title},       {"StartScene", "start", &Builder::start},
+                {"HowtoScene", "howto", &Builder::howto},      {"SettingScene", "settings", &Builder::settings},
+                {"SelectScene", "select", &Builder::select},   {"GameScene", "game", &Builder::game},
+                {"ResultScene", "result", &Builder::result},   {"CompScene", "picture", &Builder::picture},
+            };
+            screen = root->name();
+            for (const auto& s : kScreens)
+                if (root->name() == s.root) {
+                    screen = s.screen;
+                    (this->*s.adds)(*root);
+                }
         }
         notice();
         for (auto& c : controls) items.push_back(std::move(c));
@@ -673,12 +664,12 @@ std::vector<std::string> AccessWatcher::happened(const Seen& was, const Seen& no
 }
 
 bool AccessWatcher::afterFrame(std::vector<std::string>& said) {
-    const std::uint64_t facts = accessFacts(app_);
+    const std::uint64_t facts = accessFacts(*app_);
     if (looked_ && facts == facts_) return false;
     looked_ = true;
     facts_ = facts;
     Seen now;
-    AccessView view = describe(app_, now);
+    AccessView view = describe(*app_, now);
     const bool ja = view.language == "ja";
 
     for (std::string& line : happened(seen_, now, ja)) said.push_back(std::move(line));
@@ -709,17 +700,17 @@ bool AccessWatcher::tap(const std::string& key, bool keepRing) {
     if (a->kind == Kind::Cell)
         at = Vec2{a->rect.x + a->rect.w / 2, a->rect.y + a->rect.h / 2};
     else
-        at = tapPoint(app_.world(), *o, a->rect);
+        at = tapPoint(app_->world(), *o, a->rect);
     if (!at) return false;
-    app_.tapAt(at->x, at->y);
-    if (keepRing) app_.focus().showOn(o);
+    app_->tapAt(at->x, at->y);
+    if (keepRing) app_->focus().showOn(o);
     return true;
 }
 
 bool AccessWatcher::focus(const std::string& key) {
     const AccessItem* a = find(key);
     if (!a) return false;
-    app_.focus().showOn(a->object.get());
+    app_->focus().showOn(a->object.get());
     return true;
 }
 

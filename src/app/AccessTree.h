@@ -51,7 +51,7 @@ std::uint64_t accessFacts(App& app);
 // Follows the screen from frame to frame.
 class AccessWatcher {
 public:
-    explicit AccessWatcher(App& app) : app_(app) {}
+    explicit AccessWatcher(App& app) : app_(&app) {}
     // After a frame: true when the view changed (json() and view() have the new one).
     // `said` gets what happened since the last call, as a sighted player would see it.
     bool afterFrame(std::vector<std::string>& said);
@@ -79,7 +79,7 @@ public:
 
 private:
     const AccessItem* find(const std::string& key) const;
-    App& app_;
+    App* app_;
     bool looked_ = false;
     std::uint64_t facts_ = 0;
     std::string json_;

@@ -74,18 +74,21 @@ protected:
         look();
         return true;
     }
+    // Taps through the view: each label, then its wait.
+    void through(std::initializer_list<std::pair<std::string, double>> steps) {
+        for (const auto& [label, wait] : steps) {
+            ASSERT_TRUE(tapLabel(label)) << "no control " << label << " in " << w.json();
+            run(wait);
+        }
+    }
     void toStart() {
         run(3);
-        ASSERT_TRUE(tapLabel("Start"));
-        run(3);
+        through({{"Start", 3}});
         ASSERT_EQ(w.view().screen, "start");
     }
     void toGame() {
         toStart();
-        ASSERT_TRUE(tapLabel("Start a game"));
-        run(1.5);
-        ASSERT_TRUE(tapLabel("Stage 1, 0 of 64 squares opened"));
-        run(2);
+        through({{"Start a game", 1.5}, {"Stage 1, 0 of 64 squares opened", 2}});
         ASSERT_EQ(w.view().screen, "game");
     }
     // The controls a finger reaches now that the view leaves out.
@@ -214,12 +217,7 @@ TEST_F(AccessFlow, WhatCannotBeTappedNowIsNotTappedThroughTheView) {
     EXPECT_EQ(byLabel(w.view(), "Normal")->pressed, 0);
     EXPECT_TRUE(byLabel(w.view(), "Normal")->enabled);
 
-    ASSERT_TRUE(tapLabel("Back"));
-    run(1);
-    ASSERT_TRUE(tapLabel("Start a game"));
-    run(1.5);
-    ASSERT_TRUE(tapLabel("Stage 1, 0 of 64 squares opened"));
-    run(2);
+    through({{"Back", 1}, {"Start a game", 1.5}, {"Stage 1, 0 of 64 squares opened", 2}});
     const AccessItem* g = grid(w.view());
     ASSERT_NE(g, nullptr);
     EXPECT_FALSE(w.tap(g->children[0].key, false)) << "a1 is no move";
@@ -341,12 +339,7 @@ TEST_F(AccessFlowJa, SaysItInJapanese) {
     run(3);
     EXPECT_EQ(w.view().language, "ja");
     EXPECT_NE(byLabel(w.view(), "スタート"), nullptr) << w.json();
-    ASSERT_TRUE(tapLabel("スタート"));
-    run(3);
-    ASSERT_TRUE(tapLabel("ゲームスタート"));
-    run(1.5);
-    ASSERT_TRUE(tapLabel("ステージ 1、0/64 マス ひらいた"));
-    run(2);
+    through({{"スタート", 3}, {"ゲームスタート", 1.5}, {"ステージ 1、0/64 マス ひらいた", 2}});
     EXPECT_EQ(grid(w.view())->children[20].label, "e3、あき、ここに おけます");
     said.clear();
     ASSERT_TRUE(w.tap(grid(w.view())->children[20].key, false));
@@ -356,38 +349,23 @@ TEST_F(AccessFlowJa, SaysItInJapanese) {
     EXPECT_EQ(said.back(), "あなた：e3、1こ ひっくりかえった。あなた 4、あいて 1");
 }
 
-TEST(AccessPicture, ACompleteStageSaysSoAndItsPictureClosesByItsButton) {
-    HealthyService svc;
-    AppHarness h({"--service-url", svc.url(), "--site-url", svc.url(), "--language", "en"});
+TEST_F(AccessFlow, ACompleteStageSaysSoAndItsPictureClosesByItsButton) {
     std::string all;
     for (int i = 0; i < 64; ++i) all += i ? ",1" : "1";
     h.prefs().setString("recOpenPoint0", all);
     h.prefs().setInt("recOpenCnt0", 64);
     h.restart();  // the progress is read at start-up
-    AccessWatcher w(h.app());
-    std::vector<std::string> said;
-    auto run = [&](double seconds) {
-        for (double t = 0; t < seconds; t += 1.0 / 60) h.frame(), w.afterFrame(said);
-    };
-    auto tap = [&](const std::string& label) {
-        const AccessItem* a = byLabel(w.view(), label);
-        return a && w.tap(a->key, false);
-    };
-    run(3);
-    ASSERT_TRUE(tap("Start"));
-    run(3);
-    ASSERT_TRUE(tap("Start a game"));
-    run(1.5);
+    w = AccessWatcher(h.app());
+    toStart();
+    through({{"Start a game", 1.5}});
     EXPECT_NE(byLabel(w.view(), "Stage 1, 64 of 64 squares opened, complete"), nullptr) << w.json();
     EXPECT_EQ(byLabel(w.view(), "View the picture of stage 2"), nullptr) << "an incomplete stage has none";
-    ASSERT_TRUE(tap("View the picture of stage 1"));
-    run(1.5);  // the picture fades in, taking no tap meanwhile
+    through({{"View the picture of stage 1", 1.5}});  // it fades in, taking no tap meanwhile
     ASSERT_EQ(w.view().screen, "picture");
     EXPECT_EQ(w.view().items.front().label, "The picture of stage 1, complete!");
     EXPECT_EQ(labels(w.view(), Kind::Button), (std::vector<std::string>{"Close", "Share"}));
     EXPECT_EQ(labels(w.view(), Kind::Text), std::vector<std::string>{"Tap to close"});
-    ASSERT_TRUE(tap("Close"));
-    run(0.5);
+    through({{"Close", 0.5}});
     EXPECT_EQ(w.view().screen, "select") << "the close control is the picture, not its share button";
 }
 

@@ -183,7 +183,9 @@ export function makeAccess({ state, canvas, stage, liveEl, wake, doc = document,
       else if (item.k === "button") el = control(item, null, k);
       else if (item.k === "frame") { labelFrames(item.label); continue; }
       else {
-        el = elementFor(item, TAGS[item.k] || "p");
+        // A new heading is a new element: focused, it is read out (focusing the element
+        // that already has the focus says nothing).
+        el = elementFor(item.k === "heading" ? { ...item, key: "heading:" + item.label } : item, TAGS[item.k] || "p");
         setText(el, item.label);
         if (item.k === "heading") el.tabIndex = -1;
         place(el, item.r, null, k);
@@ -221,7 +223,9 @@ export function makeAccess({ state, canvas, stage, liveEl, wake, doc = document,
     if (doc.documentElement.lang !== view.lang) doc.documentElement.lang = view.lang;
     placeLayer();
     build();
-    const screenChanged = !before || before.screen !== view.screen ||
+    // Another screen, another page of it, or an alert that came or went.
+    const heading = (v) => (v.items.find((i) => i.k === "heading") || {}).label;
+    const screenChanged = !before || before.screen !== view.screen || heading(before) !== heading(view) ||
       (!!before.items.find((i) => i.k === "dialog")) !== (!!view.items.find((i) => i.k === "dialog"));
     const lost = focusHere && !layer.contains(doc.activeElement);
     if ((screenChanged && (focusHere || onNothing)) || lost) focusScreen();
