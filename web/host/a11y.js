@@ -28,6 +28,8 @@ export function navKeyOf(e) {
 const OWN_CLICK_MS = 1000;
 // What the live region keeps: the latest few, so a reader can go back over them.
 const KEEP_SAID = 6;
+// What `state.said` keeps for the tests: a whole game's lines, with room.
+const KEEP_FOR_TESTS = 500;
 
 const TAGS = { heading: "h1", text: "p", button: "button", group: "div", dialog: "div", grid: "div", cell: "div" };
 
@@ -240,6 +242,7 @@ export function makeAccess({ state, canvas, stage, liveEl, wake, doc = document,
 
   function say(text) {
     state.said.push(text);
+    if (state.said.length > KEEP_FOR_TESTS) state.said.splice(0, state.said.length - KEEP_FOR_TESTS);
     const p = doc.createElement("p");
     p.textContent = text;
     liveEl.appendChild(p);
