@@ -256,6 +256,16 @@ def main():
         page.wait_for("caches.keys().then(n => n.length === 1 && n[0].startsWith('tamble-reversi-') &&"
                       " caches.open(n[0]).then(c => c.keys()).then(k => k.length > 100))", 60,
                       what="the offline copy")
+
+        # A 200 KB value in the address: more than a server takes in a request line (this one
+        # answers 431), so the kept page starts, and the page leaves the value out.
+        huge = game_url + "&unknown=" + "u" * 200_000
+        page.navigate(huge, timeout=60)
+        g = Game(page, SPEED)
+        g.booted(30)
+        g.wait_active("StartButton", 30)
+        check(page.eval("location.search.length") > 200_000, "the page lost its address")
+        print("an address with a 200 KB value: the kept page, the title")
         server.stop()
         page.reload()
         g = Game(page, SPEED)
