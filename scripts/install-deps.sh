@@ -7,7 +7,8 @@ set -euo pipefail
 # Building and playing the game and halvern-server.
 run_packages=(
   build-essential cmake ninja-build pkg-config git python3
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  libvorbis-dev  # the music's decoder (the game mixes its own sound on SDL's audio)
   libcurl4-openssl-dev nlohmann-json3-dev libmicrohttpd-dev libpq-dev libsqlite3-dev zlib1g-dev libfontconfig-dev
   librsvg2-bin fonts-ipafont-gothic sox libsox-fmt-base pngquant
   liblitehtml-dev
@@ -33,6 +34,9 @@ test_packages=(
   nodejs
   desktop-file-utils appstream file dpkg-dev
   openbox lintian  # the window under a window manager; the package's checks
+  # bench/floors.py: its peers, its X damage listener, and a sound server with a null sink
+  # for the two audio streams (SDL's dummy driver opens one device at a time).
+  four-in-a-row x11-apps libxdamage-dev pulseaudio
 )
 
 packages=("${run_packages[@]}")

@@ -1,4 +1,4 @@
-// The desktop's part of App: SDL window, SDL_mixer sound, libcurl, the desktop's
+// The desktop's part of App: SDL window, SDL audio, libcurl, the desktop's
 // outside-the-app calls, the program's folder and the command-line entry.
 #include <unistd.h>
 
@@ -239,7 +239,8 @@ int App::runWindow(const std::vector<ScriptCommand>& script) {
         } else if (planned > 0) {
             if (planned >= kSettleAfter) {
                 win.settle();
-                d_->audio->idle();
+                // The audio may want to look again (a sound ending, the music's quiet time).
+                planned = std::min(planned, std::max(d_->audio->idle(), kSettleAfter));
             }
             win.waitEvents(planned);
         }

@@ -1,8 +1,10 @@
-// Audio: sources that play clips, over a backend (SDL2_mixer, or a silent recorder).
+// Audio: sources that play clips, over a backend (SDL's audio with our own mixing, or a silent
+// recorder).
 #pragma once
 
 #include <climits>
 #include <deque>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +26,9 @@ public:
     // on where it was.
     virtual void setPaused(bool paused) {}
     // Nothing is due for a while: a backend may let its device rest while nothing is heard
-    // (it wakes by itself at the next sound).
-    virtual void idle() {}
+    // (it wakes by itself at the next sound). Returns the seconds after which it would like
+    // to be asked again (a sound that ends then, a quiet time that runs out), or infinity.
+    virtual double idle() { return std::numeric_limits<double>::infinity(); }
 };
 
 class AudioSource : public Component {

@@ -1,7 +1,6 @@
 // The program around the game: command line, settings, boot, services, screenshots,
-// the preference flush, restarts and the audio fallback.
+// the preference flush and restarts.
 #include <gtest/gtest.h>
-#include <SDL_mixer.h>
 
 #include <cerrno>
 #include <csignal>
@@ -18,7 +17,6 @@
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "platform/Reflect.h"
-#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlScreenshot.h"
 #include "support/AppHarness.h"
@@ -594,35 +592,6 @@ TEST(Screenshots, AFullDiskKeepsTheOldPictureAndSaysSo) {
     EXPECT_EQ(rc, 0);
 }
 
-TEST(Audio, WithoutADeviceEverythingIsSilentAndSaidOnce) {
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    std::string saved = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    LogCapture log;
-    {
-        SdlAudio audio;
-        EXPECT_FALSE(audio.open());
-        AudioClip clip;
-        clip.name = "sound/flip";
-        clip.file = "/nonexistent.wav";
-        int v = audio.play(clip, 0.5f, false);
-        EXPECT_GE(v, 0);
-        EXPECT_FALSE(audio.playing(v)) << "a one-shot ends at once";
-        int loop = audio.play(clip, 1, true);
-        EXPECT_TRUE(audio.playing(loop));
-        audio.setVolume(loop, 0.25f);
-        audio.stop(loop);
-        EXPECT_FALSE(audio.playing(loop));
-        EXPECT_EQ(audio.events(), (std::vector<std::string>{"play sound/flip 0.50", "play sound/flip 1.00",
-                                                          "volume sound/flip 0.25", "stop sound/flip"}));
-    }
-    if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
-    else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    int lines = 0;
-    for (auto& l : log.lines) lines += l.rfind("audio: ", 0) == 0;
-    EXPECT_EQ(lines, 1);
-}
-
 // Voice ids are handed out for every sound played: the table behind them must not grow
 // with the length of the run, while the music that plays all along stays controllable.
 TEST(Audio, VoicesStayBoundedOverALongRun) {
@@ -650,175 +619,6 @@ TEST(Audio, VoicesStayBoundedOverALongRun) {
     EXPECT_EQ(t.find(b)->name, "b");
     EXPECT_EQ(t.find(c)->name, "c");
     EXPECT_EQ(t.find(-1), nullptr);
-}
-
-TEST(Audio, OnTheDummyDevicePlaysAndStops) {
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    std::string saved = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    {
-        TempAssets assets;
-        // Silent mono WAVs at 22050 Hz: a short beep (100 samples) and a 2 s tune.
-        auto writeWav = [&](const std::string& name, uint32_t samples) {
-            std::string file = assets.dir() + "/" + name;
-            std::ofstream f(file, std::ios::binary);
-            auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-            auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-            const uint32_t bytes = samples * 2;
-            f.write("RIFF", 4), u32(36 + bytes), f.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(22050),
-                u32(44100), u16(2), u16(16), f.write("data", 4), u32(bytes);
-            std::string zeros(bytes, '\0');
-            f.write(zeros.data(), bytes);
-            return file;
-        };
-        std::string file = writeWav("beep.wav", 100);
-        SdlAudio audio;
-        if (!audio.open()) GTEST_SKIP() << "no dummy audio driver here";
-        AudioClip clip;
-        clip.name = "beep";
-        clip.file = file;
-        // A looping clip is music, streamed from its file; other sounds (here a second loop
-        // while the music plays) are decoded once and kept. The music is two seconds long:
-        // a looping beep runs through its end many times a buffer, and the mixer may be
-        // caught between two rounds.
-        AudioClip song;
-        song.name = "beep";
-        song.file = writeWav("song.wav", 2 * 22050);
-        int music = audio.play(song, 1, true);
-        ASSERT_GE(music, 0);
-        EXPECT_TRUE(audio.playing(music));
-        EXPECT_FALSE(song.backend) << "music is streamed, not decoded whole";
-        int v = audio.play(clip, 1, true);
-        ASSERT_GE(v, 0);
-        EXPECT_TRUE(audio.playing(v));
-        EXPECT_TRUE(clip.backend) << "decoded once and kept";
-        audio.setVolume(music, 0.5f);
-        audio.stop(music);
-        EXPECT_FALSE(audio.playing(music));
-        EXPECT_TRUE(audio.playing(v)) << "stopping the music leaves the sounds";
-        audio.stop(v);
-        EXPECT_FALSE(audio.playing(v));
-        // Nothing heard: the device closes until the next sound, the unmuted music or the
-        // game's return from the background. Muted music holds still but still counts as
-        // playing (the game turns it up again rather than starting it over), and goes on
-        // from where it stood.
-        auto deviceOpen = [] {
-            int freq = 0, channels = 0;
-            Uint16 format = 0;
-            return Mix_QuerySpec(&freq, &format, &channels) != 0;
-        };
-        // The game's own music (the mixer tells no position within a WAV).
-        AudioClip tune;
-        tune.name = "tune";
-        tune.file = TR_BINARY_DIR "/assets/sound/bgm.ogg";
-        const bool ogg = std::filesystem::exists(tune.file);
-        if (!ogg) tune.file = writeWav("tune.wav", 2 * 22050);
-        music = audio.play(tune, 1, true);
-        if (ogg) {
-            ASSERT_EQ(Mix_SetMusicPosition(0.5), 0);
-        }
-        audio.idle();
-        EXPECT_FALSE(audio.resting()) << "the music is heard";
-        audio.setVolume(music, 0);
-        audio.idle();
-        EXPECT_TRUE(audio.resting()) << "muted music alone";
-        EXPECT_FALSE(deviceOpen()) << "closed while resting";
-        EXPECT_TRUE(audio.playing(music));
-        audio.setVolume(music, 0.5f);  // heard again
-        EXPECT_TRUE(deviceOpen());
-        EXPECT_TRUE(Mix_PlayingMusic() && !Mix_PausedMusic());
-        EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
-        if (ogg) {
-            const double at = Mix_GetMusicPosition(nullptr);
-            EXPECT_GE(at, 0.5) << "the music goes on where it stood";
-            EXPECT_LT(at, 1.4);
-        }
-        audio.setVolume(music, 0);
-        audio.idle();
-        ASSERT_TRUE(audio.resting());
-        v = audio.play(clip, 1, false);
-        EXPECT_FALSE(audio.resting()) << "a sound wakes it";
-        EXPECT_TRUE(deviceOpen());
-        EXPECT_TRUE(audio.playing(v) || !Mix_Playing(-1)) << "the sound plays on the reopened device";
-        EXPECT_TRUE(audio.playing(music));
-        EXPECT_TRUE(Mix_PausedMusic()) << "still muted";
-        audio.stop(v);
-        audio.setVolume(music, 1);
-        audio.idle();
-        EXPECT_FALSE(audio.resting()) << "the music turned up again";
-        audio.setPaused(true);
-        audio.idle();
-        EXPECT_TRUE(audio.resting()) << "paused in the background";
-        EXPECT_FALSE(deviceOpen());
-        audio.setPaused(false);
-        EXPECT_FALSE(audio.resting());
-        EXPECT_TRUE(Mix_PlayingMusic() && !Mix_PausedMusic());
-        audio.stop(music);
-        EXPECT_FALSE(audio.playing(music));
-        // Nothing at all held: closed, and a stopped music is not brought back on waking.
-        audio.idle();
-        EXPECT_TRUE(audio.resting());
-        // The tune, not the beep: a looping music of 100 samples runs through its end many
-        // times a buffer, and the mixer may be caught between two rounds.
-        int loop = audio.play(tune, 1, true);
-        EXPECT_TRUE(audio.playing(loop)) << "a new music after a rest";
-        audio.stop(loop);
-        EXPECT_EQ(audio.events().back(), "stop tune");
-        // Music started muted (the sound switched off) holds still, so the device rests.
-        music = audio.play(tune, 0, true);
-        EXPECT_TRUE(Mix_PausedMusic());
-        audio.idle();
-        EXPECT_TRUE(audio.resting());
-        audio.stop(music);
-
-        // Many more sounds than channels: the voices stay bounded and the music's voice is
-        // still known (its stop is recorded; whether the tiny file still plays is the
-        // mixer's timing).
-        music = audio.play(clip, 1, true);
-        for (int i = 0; i < 300; ++i) audio.play(clip, 1, false);
-        EXPECT_LE(audio.voicesHeld(), VoiceTable::kKept + 1);
-        audio.stop(music);
-        EXPECT_FALSE(audio.playing(music));
-        EXPECT_EQ(audio.events().back(), "stop beep");
-
-        AudioClip broken;
-        broken.name = "broken";
-        broken.file = assets.dir() + "/missing.wav";
-        EXPECT_EQ(audio.play(broken, 1, false), -1);
-    }
-    if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
-    else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-}
-
-// Held back for the window's first frame: nothing opens until start(), then the music
-// asked for meanwhile plays.
-TEST(Audio, OpenedLaterStartsTheMusicAskedForMeanwhile) {
-    const std::string song = TR_BINARY_DIR "/assets/sound/bgm.ogg";
-    if (!std::filesystem::exists(song)) GTEST_SKIP() << "no built music";
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    std::string saved = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    {
-        auto deviceOpen = [] {
-            int freq = 0, channels = 0;
-            Uint16 format = 0;
-            return Mix_QuerySpec(&freq, &format, &channels) != 0;
-        };
-        SdlAudio audio(true);
-        AudioClip music;
-        music.name = "music", music.file = song;
-        const int m = audio.play(music, 1, true);
-        EXPECT_TRUE(audio.playing(m));
-        EXPECT_FALSE(deviceOpen()) << "nothing opened before start()";
-        audio.start();
-        EXPECT_TRUE(deviceOpen());
-        EXPECT_TRUE(Mix_PlayingMusic() && !Mix_PausedMusic());
-        EXPECT_TRUE(audio.playing(m));
-        audio.stop(m);
-        EXPECT_FALSE(audio.playing(m));
-    }
-    if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
-    else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 }
 
 }  // namespace

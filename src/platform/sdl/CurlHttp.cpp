@@ -13,6 +13,22 @@ namespace {
 // libcurl's own limit would call it "Out of memory".
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 constexpr const char* kHeadersTooLarge = "reply headers too large";
+
+// A connection to this machine costs a fraction of a millisecond to make again; kept open, it
+// keeps the service at the other end (the game's built-in one) waking for its idle time-out.
+bool onThisMachine(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return false;
+    bool local = false;
+    char* host = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK && curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        const std::string h = host;
+        local = h == "localhost" || h.rfind("127.", 0) == 0 || h == "[::1]";
+        curl_free(host);
+    }
+    curl_url_cleanup(u);
+    return local;
+}
 }  // namespace
 
 void curlGlobalInit() {
@@ -120,6 +136,7 @@ std::shared_ptr<HttpRequest> CurlHttpClient::start(std::unique_ptr<Transfer> t, 
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "tamble-reversi");
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    if (onThisMachine(request->url())) curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     if (std::isfinite(timeoutSeconds) && timeoutSeconds > 0) {
         double ms = std::ceil(timeoutSeconds * 1000.0);
         long capped = ms > 2.0e9 ? 2000000000L : static_cast<long>(ms);

@@ -1,11 +1,15 @@
 #include "platform/sdl/SdlAudio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
-#include <memory>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 #include "platform/Log.h"
 #include "platform/Recorders.h"
@@ -13,216 +17,275 @@
 namespace tr {
 
 namespace {
-constexpr int kChannels = 32;
-constexpr int kRate = 22050;
-int mixVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+int mixVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * SoundMixer::kFull + 0.5f); }
+
 std::string fmt(float v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.2f", v);
     return b;
 }
-}  // namespace
 
-SdlAudio::SdlAudio(bool openLater) {
-    if (openLater) {
-        // As closed at rest until start(): the music asked for is remembered, not streamed.
-        open_ = true, resting_ = true, held_ = true;
-        return;
-    }
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            logLine(std::string("audio: no audio device, sound is off (") + SDL_GetError() + ")");
+// SDL's devices. Closing one waits for two of its buffers to drain (3 s for the long
+// stream), so devices are closed on a thread of their own; the caller goes on at once.
+class SdlOutputs : public AudioOutputs {
+public:
+    ~SdlOutputs() override {
+        close(Stream::Short);
+        close(Stream::Long);
+        std::unique_lock l(state_->lock);
+        const bool longClosing = state_->longClosing;
+        state_->quit = true;
+        state_->wake.notify_all();
+        l.unlock();
+        if (!closer_.joinable()) {
+            if (startedSystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return;
         }
-        initedSubsystem_ = true;
+        if (longClosing) {
+            // Not waited for: the window is gone and the game is ending. The long stream's
+            // device plays out and closes, or ends with the process; the audio system stays
+            // up for it.
+            closer_.detach();
+            return;
+        }
+        closer_.join();
+        if (startedSystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    if (!openMixer()) {
-        logLine(std::string("audio: no audio device, sound is off (") + Mix_GetError() + ")");
+
+    bool start(std::string* error) override {
+        if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            if (error) *error = SDL_GetError();
+            return false;
+        }
+        startedSystem_ = true;
+        return true;
+    }
+
+    bool open(Stream s, int frames, std::shared_ptr<SoundMixer> mixer, std::string* error) override {
+        if (isOpen(s)) return true;
+        auto feed = std::make_unique<Feed>();
+        feed->mixer = std::move(mixer);
+        feed->stream = s;
+        SDL_AudioSpec want{};
+        want.freq = kMixRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = static_cast<Uint16>(frames);
+        want.callback = &SdlOutputs::fill;
+        want.userdata = feed.get();
+        SDL_AudioSpec got{};
+        // SDL converts to whatever the device takes: the callback always gets this format.
+        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+        if (id == 0) {
+            if (error) *error = SDL_GetError();
+            return false;
+        }
+        Slot& slot = slots_[index(s)];
+        slot.id = id;
+        slot.feed = std::move(feed);
+        SDL_PauseAudioDevice(id, 0);
+        return true;
+    }
+
+    void close(Stream s) override {
+        Slot& slot = slots_[index(s)];
+        if (slot.id == 0) return;
+        slot.feed->stopped = true;  // a buffer asked for before the close begins is silence
+        std::lock_guard l(state_->lock);
+        state_->jobs.push_back({slot.id, std::move(slot.feed), s == Stream::Long});
+        if (s == Stream::Long) state_->longClosing = true;
+        slot.id = 0;
+        if (!closer_.joinable()) closer_ = std::thread([state = state_] { runCloser(*state); });
+        state_->wake.notify_all();
+    }
+
+    bool isOpen(Stream s) const override { return slots_[index(s)].id != 0; }
+
+    void finishCloses() override {
+        std::unique_lock l(state_->lock);
+        state_->idle.wait(l, [&] { return state_->jobs.empty() && !state_->busy; });
+    }
+
+private:
+    struct Feed {
+        std::shared_ptr<SoundMixer> mixer;
+        Stream stream = Stream::None;
+        std::atomic<bool> stopped{false};
+    };
+    struct Slot {
+        SDL_AudioDeviceID id = 0;
+        std::unique_ptr<Feed> feed;
+    };
+    struct Job {
+        SDL_AudioDeviceID id;
+        std::unique_ptr<Feed> feed;
+        bool isLong;
+    };
+    struct CloserState {
+        std::mutex lock;
+        std::condition_variable wake, idle;
+        std::deque<Job> jobs;
+        bool busy = false, quit = false, longClosing = false;
+    };
+
+    static size_t index(Stream s) { return s == Stream::Long ? 1 : 0; }
+
+    static void fill(void* user, Uint8* bytes, int len) {
+        auto* feed = static_cast<Feed*>(user);
+        auto* out = reinterpret_cast<std::int16_t*>(bytes);
+        if (feed->stopped) {
+            std::fill(out, out + len / 2, std::int16_t{0});
+            return;
+        }
+        feed->mixer->mix(feed->stream, out, len / 2, SoundMixer::Clock::now());
+    }
+
+    static void runCloser(CloserState& st) {
+        std::unique_lock l(st.lock);
+        for (;;) {
+            st.wake.wait(l, [&] { return !st.jobs.empty() || st.quit; });
+            if (st.jobs.empty()) return;
+            Job job = std::move(st.jobs.front());
+            st.jobs.pop_front();
+            st.busy = true;
+            l.unlock();
+            SDL_CloseAudioDevice(job.id);
+            job.feed.reset();
+            l.lock();
+            st.busy = false;
+            if (job.isLong) st.longClosing = std::any_of(st.jobs.begin(), st.jobs.end(), [](const Job& j) { return j.isLong; });
+            st.idle.notify_all();
+        }
+    }
+
+    Slot slots_[2];
+    std::shared_ptr<CloserState> state_ = std::make_shared<CloserState>();
+    std::thread closer_;
+    bool startedSystem_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutputs> sdlAudioOutputs() { return std::make_unique<SdlOutputs>(); }
+
+SdlAudio::SdlAudio(bool openLater) : SdlAudio(sdlAudioOutputs(), openLater) {}
+
+SdlAudio::SdlAudio(std::unique_ptr<AudioOutputs> outputs, bool openLater)
+    : out_(std::move(outputs)), mixer_(std::make_shared<SoundMixer>()) {
+    quietSince_ = now_();
+    if (openLater) {
+        // As if at rest until start(): the music asked for is remembered, not decoded.
+        open_ = true, held_ = true;
+        return;
+    }
+    std::string err;
+    if (!out_->start(&err)) {
+        logLine("audio: no audio device, sound is off (" + err + ")");
         return;
     }
     open_ = true;
 }
 
+SdlAudio::~SdlAudio() {
+    mixer_->clearMusic();
+    out_.reset();
+}
+
 void SdlAudio::start() {
     if (!held_) return;
     held_ = false;
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            logLine(std::string("audio: no audio device, sound is off (") + SDL_GetError() + ")");
-            lost_ = true;
+    std::string err;
+    if (!out_->start(&err)) {
+        logLine("audio: no audio device, sound is off (" + err + ")");
+        lost_ = true;
+        return;
+    }
+    if (musicVoice_ >= 0) {
+        auto music = MusicStream::open(musicFile_, &err);
+        if (!music) {
+            logLine("audio: cannot stream " + musicFile_ + ": " + err);
             return;
         }
-        initedSubsystem_ = true;
-    }
-    if (!openMixer()) {
-        logLine(std::string("audio: no audio device, sound is off (") + Mix_GetError() + ")");
-        lost_ = true;
-        return;
-    }
-    resting_ = false;
-    restoreMusic();
-}
-
-bool SdlAudio::openMixer() {
-    // Always the same format, so decoded chunks stay valid across a close and reopen: the
-    // one the game's sounds and music are made in (22050 Hz mono), so nothing is resampled
-    // or mixed twice over. 1024 samples are 46 ms, as soon as a tap's sound needs to be
-    // heard; the device's thread wakes once a buffer.
-    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 1, 1024) != 0) return false;
-    Mix_AllocateChannels(kChannels);
-    channelVoice_.assign(kChannels, -1);
-    return true;
-}
-
-void SdlAudio::rest() {
-    if (music_) {
-        const double at = Mix_GetMusicPosition(music_.get());
-        musicPosition_ = at > 0 ? at : 0;
-    }
-    // Closing halts the music and frees the mixer's state: the stream is opened again on
-    // waking rather than trusted across the close.
-    Mix_HaltMusic();
-    music_.reset();
-    for (size_t c = 0; c < channelVoice_.size(); ++c)
-        if (VoiceTable::Voice* v = voices_.find(channelVoice_[c])) v->on = false;
-    Mix_HaltChannel(-1);
-    channelVoice_.assign(kChannels, -1);
-    Mix_CloseAudio();
-    resting_ = true;
-}
-
-void SdlAudio::wake() {
-    if (!resting_ || lost_ || held_) return;
-    if (!openMixer()) {
-        logLine(std::string("audio: the audio device did not open again, sound is off (") + Mix_GetError() + ")");
-        lost_ = true;
-        return;
-    }
-    resting_ = false;
-    restoreMusic();
-}
-
-void SdlAudio::restoreMusic() {
-    if (musicVoice_ < 0 || musicFile_.empty()) return;
-    music_.reset(Mix_LoadMUS(musicFile_.c_str()));
-    if (!music_ || Mix_FadeInMusicPos(music_.get(), -1, 0, musicPosition_) != 0) {
-        logLine("audio: cannot stream " + musicFile_ + ": " + Mix_GetError());
-        music_.reset();
-        return;
-    }
-    Mix_VolumeMusic(musicVolume_);
-    if (paused_ || musicMuted_) Mix_PauseMusic();
-}
-
-void SdlAudio::idle() {
-    if (!open_ || resting_) return;
-    const bool musicHeard = Mix_PlayingMusic() && !Mix_PausedMusic();
-    if (!paused_ && (musicHeard || Mix_Playing(-1) > 0)) return;
-    // A looping sound held in the background would be lost by closing.
-    for (int c = 0; c < static_cast<int>(channelVoice_.size()); ++c)
-        if (const VoiceTable::Voice* v = voices_.find(channelVoice_[c]); v && v->loop && v->on && Mix_Playing(c))
-            return;
-    rest();
-}
-
-void SdlAudio::updateMusic() {
-    if (musicVoice_ < 0) return;
-    if (paused_ || musicMuted_) {
-        if (music_ && !resting_) Mix_PauseMusic();
-    } else if (resting_) {
-        wake();  // streams the music again, running
-    } else if (music_) {
-        Mix_ResumeMusic();
+        mixer_->setMusic(std::move(music), musicVolume_);
+        noteActivity();
+        placeMusic(true);
     }
 }
 
-SdlAudio::~SdlAudio() {
-    if (open_ && !resting_) {
-        Mix_HaltMusic();
-        music_.reset();
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
-    }
-    if (initedSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+bool SdlAudio::heard() const { return musicVoice_ >= 0 && musicVolume_ > 0 && !paused_; }
+
+bool SdlAudio::openShort() {
+    if (out_->isOpen(Stream::Short)) return true;
+    // A driver of one device refuses a second while the last one is still closing.
+    if (!out_->isOpen(Stream::Long)) out_->finishCloses();
+    std::string err;
+    if (out_->open(Stream::Short, kShortFrames, mixer_, &err)) return true;
+    logLine("audio: no audio device, sound is off (" + err + ")");
+    lost_ = true;
+    return false;
 }
 
-int SdlAudio::channelOf(int voice) const {
-    if (voice < 0) return -1;
-    for (size_t c = 0; c < channelVoice_.size(); ++c)
-        if (channelVoice_[c] == voice) return static_cast<int>(c);
-    return -1;
+void SdlAudio::placeMusic(bool changed) {
+    if (!open_ || held_ || lost_) return;
+    const Stream on = mixer_->musicOn();
+    const auto now = now_();
+    if (!heard()) {
+        mixer_->moveMusic(Stream::None, now);
+    } else if (on == Stream::None || (changed && on == Stream::Long)) {
+        // Heard from the short stream, which follows a change within a buffer.
+        if (openShort()) mixer_->moveMusic(Stream::Short, now);
+    }
+    if (on == Stream::Long && mixer_->musicOn() != Stream::Long) out_->close(Stream::Long);
 }
 
 int SdlAudio::play(const AudioClip& clip, float volume, bool loop) {
-    if (!open_) {
-        int v = silent_.play(clip, volume, loop);
-        return v;
-    }
+    if (!open_) return silent_.play(clip, volume, loop);
     appendBounded(events_, "play " + clip.name + " " + fmt(volume));
-    wake();
-    if (resting_) {
-        // No device (yet, or any more): as silent, a one-shot ends at once and a loop plays
-        // on; music is remembered, to start when the device opens.
-        const int v = voices_.add(clip.name, loop);
-        if (loop && held_) {
-            if (VoiceTable::Voice* before = voices_.find(musicVoice_)) before->on = false;
-            musicVoice_ = v, musicFile_ = clip.file, musicPosition_ = 0;
-            musicVolume_ = mixVolume(volume);
-            musicMuted_ = musicVolume_ == 0;
+    // A looping clip is music (while no music plays): decoded as it plays, never whole.
+    if (loop && musicVoice_ < 0) {
+        std::unique_ptr<MusicStream> music;
+        if (!held_) {
+            std::string err;
+            music = MusicStream::open(clip.file, &err);
+            if (!music) {
+                logLine("audio: cannot stream " + clip.file + ": " + err);
+                return -1;
+            }
         }
-        return v;
+        musicVoice_ = voices_.add(clip.name, true);
+        musicFile_ = clip.file;
+        musicVolume_ = mixVolume(volume);
+        if (music) mixer_->setMusic(std::move(music), musicVolume_);
+        noteActivity();
+        placeMusic(true);
+        return musicVoice_;
     }
-    // A looping clip is music: streamed from its file, never decoded whole.
-    if (loop && (musicVoice_ < 0 || !Mix_PlayingMusic())) {
-        if (int v = playMusic(clip, volume); v >= 0) return v;
-    }
+    if (held_ || lost_) return voices_.add(clip.name, loop);  // as silent: a one-shot ends at once
     if (!clip.backend) {
-        Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
-        if (!chunk) {
-            logLine("audio: cannot load " + clip.file + ": " + Mix_GetError());
+        std::string err;
+        auto pcm = decodeSound(clip.file, &err);
+        if (!pcm) {
+            logLine("audio: cannot load " + clip.file + ": " + err);
             // An empty holder, so that a broken file is reported once.
             clip.backend = std::shared_ptr<void>(nullptr, [](void*) {});
             return -1;
         }
-        clip.backend = std::shared_ptr<void>(chunk, [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); });
+        clip.backend = std::const_pointer_cast<Pcm>(pcm);
     }
-    auto* chunk = static_cast<Mix_Chunk*>(clip.backend.get());
-    if (!chunk) return -1;
-    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (ch < 0) {
-        // Every channel busy: take the first one rather than drop the sound.
-        Mix_HaltChannel(0);
-        if (!channelVoice_.empty())
-            if (VoiceTable::Voice* taken = voices_.find(channelVoice_[0])) taken->on = false;
-        ch = Mix_PlayChannel(0, chunk, loop ? -1 : 0);
-        if (ch < 0) return -1;
-    }
+    auto pcm = std::static_pointer_cast<const Pcm>(clip.backend);
+    if (!pcm) return -1;
     const int voice = voices_.add(clip.name, loop);
-    if (ch >= static_cast<int>(channelVoice_.size())) channelVoice_.resize(ch + 1, -1);
-    channelVoice_[ch] = voice;
-    Mix_Volume(ch, mixVolume(volume));
-    return voice;
-}
-
-int SdlAudio::playMusic(const AudioClip& clip, float volume) {
-    Mix_HaltMusic();
-    if (VoiceTable::Voice* before = voices_.find(musicVoice_)) before->on = false;
-    music_.reset(Mix_LoadMUS(clip.file.c_str()));
-    if (!music_ || Mix_PlayMusic(music_.get(), -1) != 0) {
-        logLine("audio: cannot stream " + clip.file + ": " + Mix_GetError());
-        music_.reset();
-        musicVoice_ = -1;
-        musicFile_.clear();
-        return -1;
+    mixer_->addSound(voice, std::move(pcm), mixVolume(volume), loop);
+    noteActivity();
+    if (!paused_ && openShort()) {
+        // A sound means more may follow soon: the music comes back within a buffer's reach.
+        if (mixer_->musicOn() == Stream::Long) placeMusic(true);
     }
-    musicFile_ = clip.file;
-    musicPosition_ = 0;
-    musicVolume_ = mixVolume(volume);
-    Mix_VolumeMusic(musicVolume_);
-    musicMuted_ = musicVolume_ == 0;
-    musicVoice_ = voices_.add(clip.name, true);
-    updateMusic();
-    return musicVoice_;
+    return voice;
 }
 
 void SdlAudio::stop(int voice) {
@@ -235,29 +298,24 @@ void SdlAudio::stop(int voice) {
     v->on = false;
     appendBounded(events_, "stop " + v->name);
     if (voice == musicVoice_) {
-        if (!resting_) Mix_HaltMusic();
-        music_.reset();
+        const Stream on = mixer_->musicOn();
+        mixer_->clearMusic();
+        if (on == Stream::Long) out_->close(Stream::Long);
         musicVoice_ = -1;
         musicFile_.clear();
         return;
     }
-    if (resting_) return;
-    int ch = channelOf(voice);
-    if (ch < 0) return;
-    Mix_HaltChannel(ch);
-    channelVoice_[ch] = -1;
+    mixer_->stopSound(voice);
 }
 
 bool SdlAudio::playing(int voice) const {
     if (!open_) return silent_.playing(voice);
-    if (resting_) {
-        // Only a loop is held while closed (the muted or paused music).
-        const VoiceTable::Voice* v = voices_.find(voice);
-        return v && v->loop && v->on;
-    }
-    if (voice >= 0 && voice == musicVoice_) return Mix_PlayingMusic() != 0;
-    int ch = channelOf(voice);
-    return ch >= 0 && Mix_Playing(ch);
+    const VoiceTable::Voice* v = voices_.find(voice);
+    if (!v || !v->on) return false;
+    // The music plays until stopped, also while muted or held back.
+    if (voice == musicVoice_) return true;
+    if (held_ || lost_) return v->loop;
+    return mixer_->soundPlaying(voice);
 }
 
 void SdlAudio::setVolume(int voice, float volume) {
@@ -269,14 +327,14 @@ void SdlAudio::setVolume(int voice, float volume) {
     if (!v) return;
     appendBounded(events_, "volume " + v->name + " " + fmt(volume));
     if (voice == musicVoice_) {
+        const int before = musicVolume_;
         musicVolume_ = mixVolume(volume);
-        musicMuted_ = musicVolume_ == 0;
-        if (!resting_) Mix_VolumeMusic(musicVolume_);
-        updateMusic();
+        mixer_->setMusicVolume(musicVolume_);
+        if (musicVolume_ != before) noteActivity();
+        placeMusic(musicVolume_ != before);
         return;
     }
-    int ch = resting_ ? -1 : channelOf(voice);
-    if (ch >= 0) Mix_Volume(ch, mixVolume(volume));
+    mixer_->setSoundVolume(voice, mixVolume(volume));
 }
 
 void SdlAudio::setPaused(bool paused) {
@@ -285,14 +343,53 @@ void SdlAudio::setPaused(bool paused) {
         return;
     }
     appendBounded(events_, std::string(paused ? "pause" : "resume"));
-    // The music too: Mix_Pause leaves it running.
     paused_ = paused;
-    // While closed nothing was held but the music, which updateMusic() wakes for.
-    if (!resting_) {
-        if (paused) Mix_Pause(-1);
-        else Mix_Resume(-1);
+    mixer_->setPaused(paused);
+    if (held_ || lost_) return;
+    if (!paused && mixer_->anySound()) openShort();
+    noteActivity();
+    placeMusic(false);
+}
+
+double SdlAudio::idle() {
+    if (!open_ || held_ || lost_) return kNever;
+    const auto now = now_();
+    double wait = kNever;
+    if (mixer_->musicOn() == Stream::Short && heard() && !oneStream_) {
+        const double quiet = std::chrono::duration<double>(now - quietSince_).count();
+        if (quiet < kQuietSeconds) {
+            wait = kQuietSeconds - quiet;
+        } else if (mixer_->anySound()) {
+            wait = mixer_->soundsLeft() + 0.05;
+        } else {
+            std::string err;
+            if (out_->open(Stream::Long, kLongFrames, mixer_, &err)) {
+                mixer_->moveMusic(Stream::Long, now);
+            } else {
+                oneStream_ = true;
+                logLine("audio: the driver opens one device at a time (" + err + "): the music stays with the sounds");
+            }
+        }
     }
-    updateMusic();
+    // The short stream with nothing to play closes; a sound still playing is waited for.
+    if (out_->isOpen(Stream::Short) && mixer_->musicOn() != Stream::Short) {
+        if (paused_ || !mixer_->anySound()) out_->close(Stream::Short);
+        else wait = std::min(wait, mixer_->soundsLeft() + 0.05);
+    }
+    return wait;
+}
+
+bool SdlAudio::resting() const { return !out_->isOpen(Stream::Short) && !out_->isOpen(Stream::Long); }
+
+SdlAudio::Status SdlAudio::status() const {
+    Status s;
+    s.shortOpen = out_->isOpen(Stream::Short);
+    s.longOpen = out_->isOpen(Stream::Long);
+    s.music = mixer_->musicOn();
+    s.oneStream = oneStream_;
+    s.musicSeconds = mixer_->musicSeconds(now_());
+    s.musicVolume = musicVolume_;
+    return s;
 }
 
 }  // namespace tr

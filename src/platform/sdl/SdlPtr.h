@@ -11,7 +11,6 @@ struct SDL_Texture;
 struct SDL_Renderer;
 struct SDL_Window;
 struct _SDL_GameController;
-struct _Mix_Music;
 typedef struct _TTF_Font TTF_Font;
 
 namespace tr::sdl {
@@ -22,7 +21,6 @@ struct Deleter {
     void operator()(SDL_Renderer* p) const;
     void operator()(SDL_Window* p) const;
     void operator()(_SDL_GameController* p) const;
-    void operator()(_Mix_Music* p) const;
     void operator()(TTF_Font* p) const;
 };
 
@@ -31,7 +29,6 @@ using TexturePtr = std::unique_ptr<SDL_Texture, Deleter>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter>;
 using WindowPtr = std::unique_ptr<SDL_Window, Deleter>;
 using PadPtr = std::unique_ptr<_SDL_GameController, Deleter>;
-using MusicPtr = std::unique_ptr<_Mix_Music, Deleter>;
 // Fonts must go before TTF_Quit; the font library stays up for the whole process.
 using FontPtr = std::unique_ptr<TTF_Font, Deleter>;
 
