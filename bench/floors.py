@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The game as it ships beside a GTK peer and two floors, in one run on one private Xvfb.
 
-    bench/floors.py [--game BIN] [--rounds N] [--renderer R] [--desktop WxH] [--threads]
+    bench/floors.py [--game BIN] [--rounds N] [--renderer R] [--desktop WxH] [--threads] [--pulse]
 
 Programs, one after the other in each round (interleaved, so a busy machine weighs on all
 alike):
 
   game        tamble-reversi as it ships: the built-in service, default window, sound on
-              (SDL_AUDIODRIVER defaults to dummy), software renderer unless --renderer
+              (SDL_AUDIODRIVER defaults to dummy, a driver of one device at a time; --pulse:
+              a sound server of the bench's own with a null sink, which opens two at once),
+              software renderer unless --renderer
   game muted  the same with the sound switched off (a stored preference)
   4-in-a-row  GNOME four-in-a-row (/usr/games/four-in-a-row), a drop in its first column
   xlogo       x11-apps' xlogo: the floor of an X program
@@ -30,6 +32,7 @@ window is 80 % of its height, 864x1536 on 1080x1920, 540x960 on 1080x1200).
 Needs Xvfb, a C compiler, libx11/libxdamage/SDL2 headers; a peer not installed is skipped.
 """
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -57,6 +60,31 @@ def build_helpers(tmp):
                          capture_output=True).stdout.split()
     subprocess.run([cc, "-O2", "-o", bare, os.path.join(HERE, "bare_sdl.c"), *sdl], check=True)
     return dmg, bare
+
+
+class Pulse:
+    """A sound server of our own (Debian's pulseaudio) with a null sink: real audio devices,
+    two at once if asked, nothing heard. Every program run after it is started uses it."""
+
+    def __init__(self, tmp):
+        self.dir = tempfile.mkdtemp(dir=tmp, prefix="pulse-")
+
+    def __enter__(self):
+        d = self.dir
+        sock = os.path.join(d, "sock")
+        env = dict(os.environ, HOME=d, XDG_RUNTIME_DIR=d, PULSE_RUNTIME_PATH=d + "/rt", PULSE_STATE_PATH=d + "/st")
+        self.proc = subprocess.Popen(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                      "--use-pid-file=no", "-L", "module-null-sink",
+                                      "-L", f"module-native-protocol-unix socket={sock} auth-anonymous=1"],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: os.path.exists(sock), 10, 0.05):
+            raise SystemExit("pulseaudio did not start")
+        os.environ["PULSE_SERVER"] = "unix:" + sock
+        os.environ["SDL_AUDIODRIVER"] = "pulseaudio"
+        return self
+
+    def __exit__(self, *a):
+        stop(self.proc)
 
 
 class Xvfb:
@@ -362,6 +390,7 @@ def main():
     ap.add_argument("--renderer", default="software", help="the game's --renderer")
     ap.add_argument("--threads", action="store_true", help="print the wake-ups of each thread too")
     ap.add_argument("--desktop", default="1080x1920", help="the display's size")
+    ap.add_argument("--pulse", action="store_true", help="sound through a private pulseaudio with a null sink")
     a = ap.parse_args()
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         raise SystemExit("needs Xvfb and xdotool (packages xvfb, xdotool)")
@@ -372,7 +401,12 @@ def main():
         args = ["--renderer", a.renderer]
         names = ["game", "game muted", "4-in-a-row", "xlogo", "bare SDL"]
         results = {n: [] for n in names}
-        with Xvfb(a.desktop) as x:
+        with contextlib.ExitStack() as held:
+            if a.pulse:
+                if not shutil.which("pulseaudio"):
+                    raise SystemExit("--pulse needs pulseaudio (package pulseaudio)")
+                held.enter_context(Pulse(tmp))
+            x = held.enter_context(Xvfb(a.desktop))
             for i in range(a.rounds):
                 r = game_session(a.game, args, x, tools, tmp, False)
                 r["first_frame"] = game_first_frame(a.game, args, x, tmp)
@@ -391,7 +425,8 @@ def main():
             vals = [r[key] for r in results[name] if r.get(key) is not None]
             return statistics.median(vals) if vals else None
 
-        print(f"medians of {a.rounds} rounds on a {a.desktop} Xvfb, the game's renderer {a.renderer}")
+        sound = "a private pulseaudio, null sink" if a.pulse else "SDL_AUDIODRIVER=" + os.environ.get("SDL_AUDIODRIVER", "dummy")
+        print(f"medians of {a.rounds} rounds on a {a.desktop} Xvfb, the game's renderer {a.renderer}, sound: {sound}")
         print(f"{'figure':46}" + "".join(f"{n:>12}" for n in names))
         for key, title, f in ROWS:
             cells = []
