@@ -33,7 +33,9 @@ export function makeSound({ AudioContext = globalThis.AudioContext, fetch = (...
       if (allowed) return;
       allowed = true;
       try {
-        ac = new AudioContext();
+        // The desktop's 46 ms buffers: the browser's default of 10 ms wakes its audio threads
+        // four times as often (a tenth of a move's CPU, and most of the board's at rest).
+        ac = new AudioContext({ latencyHint: 0.046 });
         gainAll = ac.createGain();
         gainAll.connect(ac.destination);
         ac.resume();

@@ -16,16 +16,22 @@ export function surface(w, h) {
   return c;
 }
 
-// The copies of one picture at one tint, by size.
+// The copies of one picture at one tint, by size (sizeKey). Most frames ask each picture
+// for the tint they asked last: that one is kept at hand.
 function copiesOf(e, r, g, b) {
   const key = (r << 16) | (g << 8) | b;
+  if (e.lastTint === key) return e.lastCopies;
   let m = e.copies.get(key);
   if (!m) {
     e.copies.set(key, m = new Map());
     m.asks = new Map();  // size -> the last frame it was asked for without a copy
+    m.last = null;       // the copy found last, asked again at once most of the time
   }
+  e.lastTint = key, e.lastCopies = m;
   return m;
 }
+
+const sizeKey = (w, h) => w * 0x100000 + h;
 
 function makeCopy(img, w, h, r, g, b) {
   const c = surface(w, h);
@@ -68,20 +74,30 @@ export function makeDrawing({ state, canvas, ctx, wake, onFirstFrame, onResized 
   // one (state.inexact), so a picture that comes to rest is drawn from its own copy then.
   function copyFor(e, w, h, r, g, b, make) {
     const m = copiesOf(e, r, g, b);
-    const k = w + "x" + h;
-    let c = m.get(k);
-    if (!c && make && !state.frozen) {
+    let c = m.last;
+    if (c && c.w === w && c.h === h) {
+      c.used = state.frames;
+      return c;
+    }
+    const k = sizeKey(w, h);
+    c = m.get(k);
+    // Frozen (the whole redraw ?drawcheck compares with), a picture still gets its first copy:
+    // otherwise one the parts never drew would be missing from the whole too.
+    if (!c && make && (!state.frozen || m.size === 0)) {
       const resting = m.asks.get(k) === state.frames - 1;
       m.asks.set(k, state.frames);
       if (m.size >= SIZES_PER_PICTURE && resting) {
         let oldest = null;
         for (const [kk, cc] of m) if (cc.used < state.frames && (!oldest || cc.used < m.get(oldest).used)) oldest = kk;
-        if (oldest) m.delete(oldest);
+        if (oldest !== null) {
+          if (m.last === m.get(oldest)) m.last = null;
+          m.delete(oldest);
+        }
       }
       if (m.size < SIZES_PER_PICTURE || resting) {
         m.asks.delete(k);
         const t0 = performance.now();
-        m.set(k, c = { canvas: makeCopy(e.img, w, h, r, g, b), w, h, used: 0, id: state.nextCopy++ });
+        m.set(k, c = { canvas: makeCopy(e.img, w, h, r, g, b), w, h, used: 0, id: state.nextCopy++, exact: true });
         state.cpu.prepare += performance.now() - t0;
       }
     }
@@ -95,31 +111,39 @@ export function makeDrawing({ state, canvas, ctx, wake, onFirstFrame, onResized 
       return { canvas: best.canvas, exact: false, id: best.id };
     }
     c.used = state.frames;
-    return { canvas: c.canvas, exact: true, id: c.id };
+    m.last = c;
+    return c;
   }
 
   function forgetUnused() {
-    for (const [k, t] of state.texts) if (state.frames - t.used > KEEP_FRAMES) { state.texts.delete(k); state.textIds.delete(t.id); }
     if (state.frames % KEEP_FRAMES) return;
+    for (const [k, t] of state.texts) if (state.frames - t.used > KEEP_FRAMES) { state.texts.delete(k); state.textIds.delete(t.id); }
     for (const e of state.images.values())
       for (const m of e.copies.values()) {
         for (const [k, c] of m) if (state.frames - c.used > KEEP_FRAMES) m.delete(k);
         m.asks.clear();
+        m.last = null;
       }
   }
 
   // Pixels where the canvas, as the frames drawn part by part left it, differs from the
-  // same frame drawn whole (which it then shows).
+  // same frame drawn whole, or from it drawn command by command with nothing left out as
+  // hidden (which it then shows).
   function partialDrawDiffers() {
     const grab = () => new Uint32Array(ctx.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
     state.exports.tr_web_draw_now(0);
     const part = grab();
     // With the copies the parts were drawn from, not ones made for the frame after.
     state.frozen = true;
-    try { state.exports.tr_web_draw_now(1); } finally { state.frozen = false; }
-    const whole = grab();
+    let whole, every;
+    try {
+      state.exports.tr_web_draw_now(1);
+      whole = grab();
+      state.exports.tr_web_draw_now(2);
+      every = grab();
+    } finally { state.frozen = false; }
     let n = 0;
-    for (let i = 0; i < part.length; i++) if (part[i] !== whole[i]) n++;
+    for (let i = 0; i < part.length; i++) if (part[i] !== whole[i] || part[i] !== every[i]) n++;
     return n;
   }
 

@@ -151,12 +151,13 @@ __attribute__((export_name("tr_web_due"))) double tr_web_due() {
 __attribute__((export_name("tr_web_invalidate"))) void tr_web_invalidate(int whole) {
     tr::pageRenderer().invalidate(whole != 0);
 }
-// For the page's tests: the frame drawn now, only what changed or whole (to compare the two).
+// For the page's tests: the frame drawn now, only what changed (0) or whole (1), or every
+// command in turn, also what is hidden (2), to compare the three.
 __attribute__((export_name("tr_web_draw_now"))) void tr_web_draw_now(int whole) {
     auto& app = tr::theApp();
     if (!app) return;
     if (whole)
-        tr::pageRenderer().drawFull(app->world());
+        tr::pageRenderer().drawFull(app->world(), whole == 2);
     else
         tr::pageRenderer().draw(app->world());
 }

@@ -20,6 +20,10 @@ int nextImageId = 1;
 
 int channel(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// An opaque picture hides what lies under it when it covers at least 1/kOccluderShare of
+// the screen.
+constexpr long long kOccluderShare = 16;
+
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -97,21 +101,46 @@ bool WebRenderer::place(const DrawCommand& d, Placed& p, int screenW, int screen
     return true;
 }
 
-bool WebRenderer::render(World& world, bool full, std::uint64_t signature, bool hold) {
+bool WebRenderer::render(World& world, bool full, std::uint64_t signature, bool hold, bool hide) {
     buildDrawList(world, list_);
     const int sw = world.screenWidth(), sh = world.screenHeight();
+    const PixelRect screen{0, 0, sw, sh};
     placed_.clear();
     placed_.reserve(list_.commands.size());
+    occluders_.clear();
+    missing_ = false;
+    // From the top down, as the desktop does: what large opaque pictures above it hide is
+    // neither placed nor readied (no copy scaled for it, no frame held for it), and once they
+    // cover the screen nothing below is looked at. A hidden picture's image is still asked
+    // for, so it has come by the time it shows (a screen made under the one on top).
+    bool covered = false;
+    for (auto it = list_.commands.rbegin(); it != list_.commands.rend(); ++it) {
+        const DrawCommand& d = *it;
+        if (covered || (hide && d.kind == DrawCommand::Picture &&
+                        coveredBy(snapToPixels(d.rect).clipped(sw, sh), occluders_))) {
+            if (d.kind == DrawCommand::Picture) imageId(*d.sprite);
+            continue;
+        }
+        Placed p;
+        if (!place(d, p, sw, sh)) continue;
+        const PixelRect onScreen = p.item.bounds.clipped(sw, sh);
+        if (onScreen.empty() || (hide && d.kind == DrawCommand::Label && coveredBy(onScreen, occluders_))) continue;
+        placed_.push_back(p);
+        // Small opaque pictures (board cells) hide little and would only slow the test.
+        if (hide && p.opaque && channel(d.color.a) == 255 && onScreen.area() * kOccluderShare >= screen.area()) {
+            occluders_.push_back(onScreen);
+            covered = coveredBy(screen, occluders_);
+        }
+    }
+    std::reverse(placed_.begin(), placed_.end());
     std::vector<FrameItem> items;
     std::vector<bool> covers;
-    missing_ = false;
-    for (const DrawCommand& d : list_.commands) {
-        Placed p;
-        if (!place(d, p, sw, sh) || p.item.bounds.clipped(sw, sh).empty()) continue;
-        placed_.push_back(p);
+    items.reserve(placed_.size());
+    covers.reserve(placed_.size());
+    for (const Placed& p : placed_) {
         items.push_back(p.item);
         const PixelRect& b = p.item.bounds;
-        covers.push_back(p.opaque && channel(d.color.a) == 255 && b.x <= 0 && b.y <= 0 && b.x + b.w >= sw && b.y + b.h >= sh);
+        covers.push_back(hide && p.opaque && channel(p.cmd->color.a) == 255 && b.contains(screen));
     }
     // A new screen shows once its pictures have come (an image that failed counts as come).
     if (hold && missing_ && !tr_images_ready()) {

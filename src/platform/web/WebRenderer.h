@@ -2,9 +2,9 @@
 // the host one command at a time. Sprites become images the host loads from the served
 // asset folder; texts are set by the browser in the shipped font.
 //
-// As on the desktop, only what can be seen is drawn: nothing under the topmost opaque
-// full-screen picture, and only the rectangles that changed since the last frame (the
-// canvas keeps its pixels), the whole canvas when over half of it changed. The host scales
+// As on the desktop, only what can be seen is drawn: nothing that large opaque pictures
+// above it hide, and only the rectangles that changed since the last frame (the canvas
+// keeps its pixels), the whole canvas when over half of it changed. The host scales
 // each picture once to the whole-pixel size it covers and keeps set texts as pictures, so
 // a part drawn again is pixel for pixel the part of a whole redraw.
 #pragma once
@@ -28,8 +28,11 @@ public:
     static constexpr double kLongestHold = 30;
     // Draws what changed since the last frame (all of it when the canvas holds nothing of ours).
     void draw(World& world);
-    // Draws the whole frame whatever changed.
-    void drawFull(World& world) { render(world, true, drawSignature(world)); }
+    // Draws the whole frame whatever changed; with `hideNothing`, every command in turn,
+    // also what opaque pictures above it hide (for comparing: the pixels must be the same).
+    void drawFull(World& world, bool hideNothing = false) {
+        render(world, true, drawSignature(world), false, !hideNothing);
+    }
     // Something not in the world changed what a frame shows: the next frame draws. With
     // `whole`, all of it (the web font came, the canvas was cleared).
     void invalidate(bool whole) {
@@ -58,12 +61,13 @@ private:
     // that sets missing_).
     bool place(const DrawCommand& d, Placed& p, int screenW, int screenH);
     // `signature`: drawSignature(world) now. With `hold`, draws nothing while a picture of
-    // the frame is still loading (false then).
-    bool render(World& world, bool full, std::uint64_t signature, bool hold = false);
+    // the frame is still loading (false then). Without `hide`, what is hidden is drawn too.
+    bool render(World& world, bool full, std::uint64_t signature, bool hold = false, bool hide = true);
     void execute(const Placed& p);
 
     DrawList list_;
     std::vector<Placed> placed_;
+    std::vector<PixelRect> occluders_;  // on the screen, of the opaque pictures placed so far
     std::uint64_t last_ = 0;
     bool haveLast_ = false;
     bool targetKept_ = false;
