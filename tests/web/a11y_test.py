@@ -252,10 +252,20 @@ def draws_nothing(page, work):
     """The page's picture is the same with the mirror and without it."""
     a = os.path.join(work, "with.png")
     b = os.path.join(work, "without.png")
-    page.screenshot(a)
-    page.eval("document.querySelector('.mirror').style.display = 'none'")
-    page.screenshot(b)
-    page.eval("document.querySelector('.mirror').style.display = ''")
+    c = os.path.join(work, "with-again.png")
+    # Only a picture that held still between the two shots with the mirror says anything: on
+    # a loaded machine a screen may still be settling.
+    for _ in range(10):
+        page.screenshot(a)
+        page.eval("document.querySelector('.mirror').style.display = 'none'")
+        page.screenshot(b)
+        page.eval("document.querySelector('.mirror').style.display = ''")
+        page.screenshot(c)
+        if open(a, "rb").read() == open(c, "rb").read():
+            break
+        time.sleep(0.5)
+    else:
+        raise Failure("the page never held still for three shots (%s, %s)" % (a, c))
     check(open(a, "rb").read() == open(b, "rb").read(), "the mirror shows in the picture (%s, %s)" % (a, b))
     print("the mirror draws nothing")
 
