@@ -1,17 +1,12 @@
 #include "HalvernServer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iostream>
-#include <ostream>
 #include <map>
 #include <random>
 #include <tuple>
@@ -204,69 +199,6 @@ void HealthProbe::loop() {
     }
 }
 
-std::string logField(std::string_view s, size_t maxLen) {
-    if (s.empty()) return "-";
-    std::string out;
-    // Spaces as \x20 too: a field of the access line never holds one.
-    for (size_t i = 0; i < s.size() && i < maxLen; ++i) appendLogByte(out, static_cast<unsigned char>(s[i]), false);
-    if (s.size() > maxLen) out += "...";
-    return out;
-}
-
-RequestLog::RequestLog(std::ostream& out)
-    : sink_([&out](const std::string& line) {
-          out << line << '\n';
-          out.flush();
-      }) {}
-
-RequestLog::RequestLog(const std::string& path, size_t maxBytes, int keep)
-    : path_(path), maxBytes_(maxBytes), keep_(keep) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<size_t>(st.st_size);
-    // Only a file is rotated: renaming /dev/null or a pipe would take it from everyone.
-    if (fd_ >= 0 && !S_ISREG(st.st_mode)) maxBytes_ = 0;
-}
-
-RequestLog::~RequestLog() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-void RequestLog::rotate() {
-    ::close(fd_);
-    for (int i = keep_ - 1; i >= 1; --i)
-        std::rename((path_ + "." + std::to_string(i)).c_str(), (path_ + "." + std::to_string(i + 1)).c_str());
-    if (keep_ >= 1)
-        std::rename(path_.c_str(), (path_ + ".1").c_str());
-    else
-        ::unlink(path_.c_str());
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    size_ = 0;
-}
-
-void RequestLog::noteWrite(bool written, int err) {
-    if (written == !failing_) return;
-    failing_ = !written;
-    if (failing_)
-        std::cerr << "serve: cannot write the request log " << path_ << ": " << std::strerror(err)
-                  << " (lines are lost until it can be written again)" << std::endl;
-    else
-        std::cerr << "serve: the request log " << path_ << " is written again" << std::endl;
-}
-
-void RequestLog::write(const std::string& line) {
-    std::lock_guard lock(mutex_);
-    if (sink_) return sink_(line);
-    if (fd_ < 0) return;
-    const std::string record = line + "\n";
-    // One write per record with O_APPEND: lines from two processes never interleave.
-    const ssize_t n = ::write(fd_, record.data(), record.size());
-    const int err = errno;
-    if (n > 0) size_ += static_cast<size_t>(n);
-    noteWrite(n == static_cast<ssize_t>(record.size()), n < 0 ? err : ENOSPC);
-    if (maxBytes_ > 0 && size_ >= maxBytes_) rotate();
-}
-
 HalvernServer::HalvernServer(HalvernStore& store, RequestLog& log, ServerOptions options)
     : store_(store),
       log_(log),
@@ -407,6 +339,31 @@ HttpReply HalvernServer::route(const HttpRequest& req, std::string& mode, const 
     return fail(404, "not found");
 }
 
+namespace {
+// A reply made from one cached reading of the data is the same bytes for the same
+// fields until the reading changes: each thread keeps the last one of each mode, so
+// that the JSON is made once per reading rather than once per request.
+enum KeptMode { kKeptCommonInfo, kKeptProperty, kKeptNews, kKeptModes };
+struct KeptReply {
+    uint64_t snapshot = 0;
+    std::string key;
+    std::string body;
+};
+
+template <typename Make>
+std::string keptReply(KeptMode mode, uint64_t snapshot, const std::string& key, Make make) {
+    if (snapshot == 0) return make();
+    thread_local KeptReply kept[kKeptModes];
+    KeptReply& k = kept[mode];
+    if (k.snapshot != snapshot || k.key != key) {
+        k.body = make();
+        k.snapshot = snapshot;
+        k.key = key;
+    }
+    return k.body;
+}
+}  // namespace
+
 HttpReply HalvernServer::handleMode(const HttpRequest& req) {
     if (!isFormBody(req)) return fail(415, "send an URL-encoded form");
     auto fields = parseForm(req.body);
@@ -425,19 +382,29 @@ HttpReply HalvernServer::handleMode(const HttpRequest& req) {
     };
 
     const std::string mode = field("Mode").value_or("");
-    if (mode == "CommonInfo") return ok(commonInfoReply(store_.servedDevices()), kJson);
+    uint64_t snapshot = 0;
+    if (mode == "CommonInfo") {
+        auto devices = store_.servedDevices(&snapshot);
+        return ok(keptReply(kKeptCommonInfo, snapshot, {}, [&] { return commonInfoReply(devices); }), kJson);
+    }
     if (mode == "Property") {
         auto bundle = field("Bundle");
         if (!bundle || bundle->empty()) return fail(400, "missing Bundle");
         // "All" names the maker-wide row, never an app.
-        PropertyData data = store_.servedProperty(*bundle);
-        return ok(propertyReply(data.makerMaintenance, data.app), kJson);
+        PropertyData data = store_.servedProperty(*bundle, &snapshot);
+        return ok(keptReply(kKeptProperty, snapshot, *bundle,
+                            [&] { return propertyReply(data.makerMaintenance, data.app); }),
+                  kJson);
     }
     if (mode == "Nortification") {
         auto bundle = field("Bundle");
         if (!bundle || bundle->empty()) return fail(400, "missing Bundle");
         // A missing or unknown OS gets only the notices meant for every platform.
-        return ok(newsReply(store_.servedNotices(*bundle, field("OS").value_or(""))), kJson);
+        const std::string os = field("OS").value_or("");
+        auto notices = store_.servedNotices(*bundle, os, &snapshot);
+        // The bundle's length first: no two pairs of fields give the same key.
+        const std::string key = std::to_string(bundle->size()) + ":" + *bundle + os;
+        return ok(keptReply(kKeptNews, snapshot, key, [&] { return newsReply(notices); }), kJson);
     }
     return fail(400, "unknown Mode");
 }
@@ -526,7 +493,7 @@ void HalvernServer::finishRequest(const HttpRequest& req, const std::string& mod
                        logField(req.path) + " mode=" + logField(mode, 40) + " status=" + status + " route=" + route +
                        " ms=" + ms + " id=" + logField(id, 64);
     if (client != req.remoteAddr) line += " peer=" + logField(req.remoteAddr, 64);
-    log_.write(line);
+    log_.write(std::move(line));
 }
 
 void HalvernServer::reportError(const std::string& what, const std::string& message) {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -16,48 +15,12 @@
 
 #include "HttpDaemon.h"
 #include "Metrics.h"
+#include "RequestLog.h"
 
 namespace halvern {
 
 class HalvernStore;
 class WebRoot;
-
-// One line per record, from many threads. Every value in a line is escaped
-// (logField), so spaces separate fields and nothing else does.
-class RequestLog {
-public:
-    explicit RequestLog(std::ostream& out);
-    // Each line goes to sink, one call at a time.
-    explicit RequestLog(std::function<void(const std::string&)> sink) : sink_(std::move(sink)) {}
-    // Appends to the file at path; when it reaches maxBytes it becomes path.1
-    // (path.1 becomes path.2, and so on up to keep files) and a new one starts.
-    RequestLog(const std::string& path, size_t maxBytes, int keep = 3);
-    ~RequestLog();
-    RequestLog(const RequestLog&) = delete;
-    RequestLog& operator=(const RequestLog&) = delete;
-
-    bool ok() const { return fd_ >= 0 || sink_; }
-    // A line that cannot be written (a full disk) is said once on stderr, and
-    // again once it can be written after all.
-    void write(const std::string& line);
-
-private:
-    void rotate();
-    void noteWrite(bool written, int err);
-
-    std::mutex mutex_;
-    std::function<void(const std::string&)> sink_;
-    std::string path_;
-    size_t maxBytes_ = 0;
-    int keep_ = 0;
-    int fd_ = -1;
-    size_t size_ = 0;
-    bool failing_ = false;
-};
-
-// Printable ASCII but space and backslash, at most maxLen bytes; anything else as
-// \xHH. An empty value is "-".
-std::string logField(std::string_view s, size_t maxLen = 200);
 
 inline constexpr size_t kMaxBodyBytes = 64 * 1024;
 // Longest accepted value per form field; anything longer is refused.

@@ -143,6 +143,10 @@ constexpr PieceSql kPieceSql[] = {
     {kNews, "SELECT 'n', CAST(id AS TEXT), bundle, os, text_ja, text_en, link, created_at FROM news"},
 };
 
+// Every reading of the pieces kept in a cache gets a number of its own, unique in the
+// process: the same number is the same data, so a reply made from it may be kept.
+std::atomic<uint64_t> lastSnapshot{0};
+
 // Pages kept at most (a folder and a name, both languages); past it the cache starts anew,
 // so that requests for made-up names cannot grow it.
 constexpr size_t kMaxCachedPages = 256;
@@ -169,6 +173,9 @@ struct HalvernStore::Pieces {
     std::shared_ptr<const std::map<std::string, AppRow>> apps;
     std::shared_ptr<const std::vector<DeviceEntry>> devices;
     std::shared_ptr<const std::vector<Notice>> news;
+    // The reading these pieces all come from; 0 when they come from several, or
+    // were read for one request alone.
+    uint64_t snapshot = 0;
 };
 
 struct HalvernStore::Cache {
@@ -177,6 +184,7 @@ struct HalvernStore::Cache {
         std::shared_ptr<const T> value;
         Clock::time_point at;
         uint64_t generation = 0;
+        uint64_t snapshot = 0;  // the reading it holds
     };
     std::mutex mutex;  // the slots and sqliteVersion
     Slot<Pieces::Settings> settings;
@@ -199,6 +207,14 @@ struct HalvernStore::Cache {
         generation.fetch_add(1);
         changes.fetch_add(1);
     }
+};
+
+// One connection asking the SQLite file's data version, one thread at a time. Its
+// version moves with every commit of any other connection, this server's own included.
+struct HalvernStore::VersionWatch {
+    std::mutex mutex;
+    std::unique_ptr<SqlDb> db;
+    std::optional<int64_t> last;
 };
 
 template <typename F>
@@ -225,6 +241,22 @@ HalvernStore::HalvernStore(const std::string& name, Open open, StoreOptions opti
         },
         options_.setupSeconds);
     createAndSeed();
+    // Opened now, after the seed and before anything is cached, so that each one's
+    // first version is older than whatever the cache will hold. A database in memory
+    // has no other connection that could change it.
+    if (options_.cacheSeconds > 0 && kind_ == SqlDb::Kind::Sqlite && !name.empty() && name != ":memory:") {
+        try {
+            for (size_t i = 0; i < std::max<size_t>(1, options_.connections); ++i) {
+                auto w = std::make_unique<VersionWatch>();
+                w->db = openSqlite(name, false);
+                w->last = w->db->dataVersion();
+                watches_.push_back(std::move(w));
+            }
+        } catch (const DbError&) {
+            // Then the store's own connection asks, as requests queue for it anyway.
+            watches_.clear();
+        }
+    }
     if (options_.cacheSeconds > 0 && kind_ == SqlDb::Kind::Postgres)
         listener_ = listenForChanges(name, PgTimeouts{options_.timeoutSeconds}, [cache = cache_.get()] {
             cache->drop();
@@ -515,6 +547,19 @@ void HalvernStore::noteOutsideChanges() {
     // SQLite announces nothing, but its data version moves with every commit made
     // through another connection: a cheap look, and a change is seen by the next request.
     if (kind_ != SqlDb::Kind::Sqlite) return;
+    if (!watches_.empty()) {
+        // Each thread keeps to one watch, so that threads seldom meet on one.
+        static std::atomic<unsigned> threads{0};
+        thread_local const unsigned thread = threads.fetch_add(1);
+        VersionWatch& w = *watches_[thread % watches_.size()];
+        std::lock_guard lock(w.mutex);
+        // Every commit since this watch last looked moves its version: whichever watch
+        // a request uses, a change made before it came is seen.
+        std::optional<int64_t> now = w.db->dataVersion();
+        if (now != w.last) cache_->drop();
+        w.last = now;
+        return;
+    }
     std::optional<int64_t> now = call([](SqlDb& db) { return db.dataVersion(); });
     std::lock_guard lock(cache_->mutex);
     if (cache_->sqliteVersion && now != cache_->sqliteVersion) cache_->drop();
@@ -567,22 +612,19 @@ HalvernStore::Pieces HalvernStore::served(unsigned need) {
         std::lock_guard lock(c.mutex);
         const auto now = Clock::now();
         Pieces p;
-        if (need & kSettings) {
-            if (!c.fresh(c.settings, now, keep)) return std::nullopt;
-            p.settings = c.settings.value;
-        }
-        if (need & kApps) {
-            if (!c.fresh(c.apps, now, keep)) return std::nullopt;
-            p.apps = c.apps.value;
-        }
-        if (need & kDevices) {
-            if (!c.fresh(c.devices, now, keep)) return std::nullopt;
-            p.devices = c.devices.value;
-        }
-        if (need & kNews) {
-            if (!c.fresh(c.news, now, keep)) return std::nullopt;
-            p.news = c.news.value;
-        }
+        std::optional<uint64_t> snapshot;
+        auto take = [&](const auto& slot, auto& into) {
+            if (!c.fresh(slot, now, keep)) return false;
+            into = slot.value;
+            if (!snapshot) snapshot = slot.snapshot;
+            if (*snapshot != slot.snapshot) snapshot = 0;
+            return true;
+        };
+        if ((need & kSettings) && !take(c.settings, p.settings)) return std::nullopt;
+        if ((need & kApps) && !take(c.apps, p.apps)) return std::nullopt;
+        if ((need & kDevices) && !take(c.devices, p.devices)) return std::nullopt;
+        if ((need & kNews) && !take(c.news, p.news)) return std::nullopt;
+        p.snapshot = snapshot.value_or(0);
         return p;
     };
     if (auto p = cached()) {
@@ -617,6 +659,7 @@ HalvernStore::Pieces HalvernStore::served(unsigned need) {
         p = read(need);
         got = need;
     }
+    p.snapshot = lastSnapshot.fetch_add(1) + 1;
     std::lock_guard lock(c.mutex);
     // Read under an older generation, it is stale already: this request may use it (it
     // was read after the request came), the next ones read again.
@@ -624,6 +667,7 @@ HalvernStore::Pieces HalvernStore::served(unsigned need) {
         slot.value = value;
         slot.at = at;
         slot.generation = generation;
+        slot.snapshot = p.snapshot;
     };
     if (got & kSettings) keepSlot(c.settings, p.settings);
     if (got & kApps) keepSlot(c.apps, p.apps);
@@ -634,9 +678,10 @@ HalvernStore::Pieces HalvernStore::served(unsigned need) {
 
 std::string HalvernStore::servedCountry() { return served(kSettings).settings->country; }
 
-PropertyData HalvernStore::servedProperty(const std::string& bundle) {
+PropertyData HalvernStore::servedProperty(const std::string& bundle, uint64_t* snapshot) {
     // The maker-wide switch and the app's row in one read.
     Pieces p = served(kSettings | kApps);
+    if (snapshot) *snapshot = p.snapshot;
     PropertyData out;
     out.makerMaintenance = p.settings->makerMaintenance;
     if (bundle != "All")
@@ -644,10 +689,15 @@ PropertyData HalvernStore::servedProperty(const std::string& bundle) {
     return out;
 }
 
-std::vector<DeviceEntry> HalvernStore::servedDevices() { return *served(kDevices).devices; }
+std::vector<DeviceEntry> HalvernStore::servedDevices(uint64_t* snapshot) {
+    Pieces p = served(kDevices);
+    if (snapshot) *snapshot = p.snapshot;
+    return *p.devices;
+}
 
-std::vector<Notice> HalvernStore::servedNotices(const std::string& bundle, const std::string& os) {
+std::vector<Notice> HalvernStore::servedNotices(const std::string& bundle, const std::string& os, uint64_t* snapshot) {
     Pieces p = served(kNews);
+    if (snapshot) *snapshot = p.snapshot;
     std::vector<Notice> out;
     for (const Notice& n : *p.news)
         if ((n.bundle == bundle || n.bundle == "All") && (n.os == os || n.os == "All")) out.push_back(n);

@@ -113,10 +113,12 @@ public:
     HalvernStore& operator=(const HalvernStore&) = delete;
 
     // The requests' reads, cached (see above). Throw DbError, DbTimeout included.
+    // *snapshot, when asked, names the reading the answer comes from: the same
+    // number (unique in the process) is the same data. 0: not cached, name none.
     std::string servedCountry();
-    PropertyData servedProperty(const std::string& bundle);  // "All" names no app
-    std::vector<DeviceEntry> servedDevices();
-    std::vector<Notice> servedNotices(const std::string& bundle, const std::string& os);
+    PropertyData servedProperty(const std::string& bundle, uint64_t* snapshot = nullptr);  // "All" names no app
+    std::vector<DeviceEntry> servedDevices(uint64_t* snapshot = nullptr);
+    std::vector<Notice> servedNotices(const std::string& bundle, const std::string& os, uint64_t* snapshot = nullptr);
     std::optional<Page> servedPage(const std::string& folder, const std::string& name, const std::string& lang);
     // Drops what is cached, as a change of the data would.
     void dropCache();
@@ -165,6 +167,7 @@ public:
 private:
     struct Cache;
     struct Pieces;
+    struct VersionWatch;
 
     template <typename F>
     auto call(F&& f, double seconds = 0);
@@ -182,6 +185,9 @@ private:
     DbPool pool_;
     std::unique_ptr<Cache> cache_;
     std::unique_ptr<ChangeListener> listener_;
+    // SQLite: connections of their own that only ask the file's data version, a few so
+    // that request threads do not queue for one.
+    std::vector<std::unique_ptr<VersionWatch>> watches_;
 };
 
 }  // namespace halvern

@@ -35,7 +35,10 @@ public:
             throw;
         }
     }
-    ~SqliteDb() override { sqlite3_close(db_); }
+    ~SqliteDb() override {
+        sqlite3_finalize(versionStmt_);
+        sqlite3_close(db_);
+    }
 
     Kind kind() const override { return Kind::Sqlite; }
 
@@ -103,13 +106,24 @@ public:
     void checkpoint() override { script("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
     // Changes when another connection (the admin command, another server) commits.
-    std::optional<int64_t> dataVersion() override { return run("PRAGMA data_version", {}).integer(0, 0); }
+    // Asked on every served request: the statement is prepared once.
+    std::optional<int64_t> dataVersion() override {
+        if (!versionStmt_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &versionStmt_, nullptr) != SQLITE_OK)
+            fail();
+        const int rc = sqlite3_step(versionStmt_);
+        const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(versionStmt_, 0) : 0;
+        // Reset at once: a statement left stepped would hold its read open.
+        sqlite3_reset(versionStmt_);
+        if (rc != SQLITE_ROW) fail();
+        return version;
+    }
 
 private:
     // SQLite's own message, as it is: the log reports each distinct one once.
     [[noreturn]] void fail() { throw DbError(sqlite3_errmsg(db_)); }
 
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* versionStmt_ = nullptr;
 };
 
 }  // namespace

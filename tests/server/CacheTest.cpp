@@ -84,6 +84,27 @@ TEST_F(LongCacheTest, EveryKindOfChangeIsSeenAtOnce) {
     }
 }
 
+// Each request thread looks for changes on a connection of its own: a change must reach
+// the requests of every thread, also of those that have served nothing before it.
+TEST_F(LongCacheTest, AChangeIsSeenOnEveryConnectionWhicheverThreadServesIt) {
+    auto property = [](TestClient& c) {
+        auto r = c.Post(kDataPath, "Mode=Property&Bundle=" + kCachedBundle, "application/x-www-form-urlencoded");
+        return r ? std::to_string(r->status) + " " + r->body : std::string("(no reply)");
+    };
+    ASSERT_NE(property(*client_).find(R"("Maintenance":"false")"), std::string::npos);
+    ASSERT_EQ(adminElsewhere({"maintenance", "on"}), 0);
+    const std::string want = R"("Bundle":"All","Maintenance":"true")";
+    // Held open together, the connections are shared out among the server's threads.
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<TestClient>("127.0.0.1", port_));
+        TestClient& c = *clients.back();
+        const std::string seen = TestDatabase::onPostgres() ? seenWithin(5, [&] { return property(c); }, want)
+                                                            : property(c);
+        EXPECT_NE(seen.find(want), std::string::npos) << i << ": " << seen;
+    }
+}
+
 TEST_F(CacheTest, AChangeMadePastTheAdminCommandIsSeenWithinTheCacheTime) {
     ASSERT_NE(ask("property").find(R"("Maintenance":"false")"), std::string::npos);
     // Plain SQL, as an operator might: no announcement.

@@ -68,6 +68,8 @@ TEST_F(ModesTest, FreshDatabaseAnswersNoMaintenanceNoUpdateNoNews) {
 }
 
 TEST_F(ModesTest, UnknownOrAllBundleGetsOnlyTheMakerWideRow) {
+    // Right after the app's own: the reply made for one bundle is not another's.
+    ASSERT_EQ(property().size(), 2u);
     for (std::string bundle : {"com.example.other", "All"}) {
         json rows = property(bundle);
         ASSERT_EQ(rows.size(), 1u) << bundle;

@@ -124,7 +124,10 @@ TEST(RequestLogFailure, AFullDiskIsSaidOnceOnStderr) {
     RequestLog log("/dev/full", 0);
     ASSERT_TRUE(log.ok());
     ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 3; ++i) log.write("a line");
+    for (int i = 0; i < 3; ++i) {
+        log.write("a line");
+        log.flush();
+    }
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("cannot write the request log /dev/full: No space left on device"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
@@ -151,6 +154,52 @@ TEST(RequestLogFailure, WhatIsNoFileIsNeverRotated) {
     ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_FALSE(std::filesystem::exists(pipe + ".1"));
+}
+
+// A log that cannot keep up (here a pipe nobody reads for a while) holds a bounded
+// queue: lines past it are dropped, said once on stderr, and once more when it keeps up.
+TEST(RequestLogFailure, AWriterFarBehindDropsLinesAndSaysSo) {
+    TempDir dir;
+    const std::string pipe = (dir.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::string line(99, 'x');
+    // More than the writer's batch and the queue together, so that some must go.
+    const size_t lines = 2 * RequestLog::kMaxQueuedBytes / line.size() + 1000;
+    size_t newlines = 0;
+    ::testing::internal::CaptureStderr();
+    {
+        RequestLog log(pipe, 0);
+        ASSERT_TRUE(log.ok());
+        for (size_t i = 0; i < lines; ++i) log.write(line);
+        std::atomic<bool> done{false};
+        std::thread drain([&] {
+            char buf[65536];
+            for (;;) {
+                ssize_t n = ::read(reader, buf, sizeof buf);
+                if (n > 0) newlines += static_cast<size_t>(std::count(buf, buf + n, '\n'));
+                else if (done) break;
+                else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        log.flush();
+        log.write("after");
+        log.flush();
+        done = true;
+        drain.join();
+    }
+    ::close(reader);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_GT(newlines, 1u);
+    EXPECT_LT(newlines, lines);
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("cannot keep up: lines are lost until it does"), 1u) << err;
+    EXPECT_EQ(count("keeps up again"), 1u) << err;
 }
 
 class DrainTest : public ServerTest {

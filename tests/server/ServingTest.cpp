@@ -197,6 +197,39 @@ TEST(RequestLogFile, RotatesAtItsSizeBoundKeepingWholeLines) {
     EXPECT_NE((text + last).find("line 39 "), std::string::npos);
 }
 
+// Many request threads at once: every line whole, none lost, each thread's lines in the
+// order written.
+TEST(RequestLogFile, LinesFromManyThreadsAreWholeAndNoneIsLost) {
+    TempDir dir;
+    const std::string path = (dir.path() / "requests.log").string();
+    constexpr int kThreads = 8, kLines = 2000;
+    {
+        RequestLog log(path, 0);
+        ASSERT_TRUE(log.ok());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kLines; ++i) log.write("t" + std::to_string(t) + " " + std::to_string(i) + " " + std::string(40, 'x'));
+            });
+        for (auto& t : threads) t.join();
+    }
+    std::ifstream in(path);
+    std::vector<int> next(kThreads, 0);
+    std::string line;
+    int total = 0;
+    while (std::getline(in, line)) {
+        int t = -1, i = -1;
+        char rest[64] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "t%d %d %63s", &t, &i, rest), 3) << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_EQ(i, next[t]) << line;
+        EXPECT_EQ(std::string(rest), std::string(40, 'x')) << line;
+        next[t] = i + 1;
+        ++total;
+    }
+    EXPECT_EQ(total, kThreads * kLines);
+}
+
 // Short deadlines, so that the closing can be watched.
 class DeadlineTest : public ServerTest {
 protected:
