@@ -298,9 +298,12 @@ size_t WorldRenderer::cachedSpriteTextures() const {
 }
 
 void WorldRenderer::releaseHidden() {
-    // What lay under a fade is drawn again at the next one.
+    // What lay under a fade is drawn again at the next one, and the blending's scratch (a
+    // whole screen after a fade) is made again when something blends.
     std::vector<std::uint32_t>().swap(under_);
     underKey_ = 0;
+    fadeScratch_.reset();
+    fadeScratchW_ = fadeScratchH_ = 0;
     // Small pictures cost little to keep and would be made again at every turn (a turn
     // sign, the score's digits).
     const long long minArea = std::max<long long>(1, screenArea_ / kReleaseShare);
