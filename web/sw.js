@@ -31,9 +31,16 @@ self.addEventListener("install", (event) => {
 
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
+    let earlier = false;
     for (const name of await caches.keys())
-      if ((name === PREFIX || name.startsWith(PREFIX + "-")) && name !== CACHE) await caches.delete(name);
-    await self.clients.claim();
+      if ((name === PREFIX || name.startsWith(PREFIX + "-")) && name !== CACHE) {
+        earlier = true;
+        await caches.delete(name);
+      }
+    // Only the first build takes over the pages already open. A later one comes in when no
+    // page of the build before is open; a page still loading then (its tab opened as the last
+    // one closed) must not get the rest of its files from this build.
+    if (!earlier) await self.clients.claim();
   })());
 });
 

@@ -323,8 +323,14 @@ def serve(s, a, www, port):
 
 
 def new_tab(tab):
+    """A new tab once the one before is gone (the game opened again, not beside itself)."""
     if tab.page:
-        tab.session.browser.send("Target.closeTarget", {"targetId": tab.page.target})
+        gone = tab.page.target
+        tab.session.browser.send("Target.closeTarget", {"targetId": gone})
+        deadline = time.monotonic() + 10
+        while any(t["targetId"] == gone for t in tab.session.browser.send("Target.getTargets")["targetInfos"]):
+            check(time.monotonic() < deadline, "the tab before did not close")
+            time.sleep(0.05)
     tab.page = Page(tab.session.browser)
     return tab.page
 
