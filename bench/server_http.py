@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """halvern-server's HTTP side beside nginx, on this machine.
 
-    bench/server_http.py build/halvern-server [--seconds 10] [--only p99 rolling rss] [--db postgresql://...]
+    bench/server_http.py build/halvern-server [--seconds 10] [--only p99 proxy rolling rss] [--db postgresql://...]
 
   p99      wrk at 64 and 512 connections, kept alive, 4 threads each side: the game's
            Property POST to halvern-server (SQLite, --threads 4), a GET it answers 405
@@ -9,6 +9,10 @@
            static file of the same size as the Property reply; three interleaved rounds,
            the best of each; p50, p99 and requests/s, and p99 as a ratio to nginx;
            --db serves a PostgreSQL database instead (for p99 only)
+  proxy    the Property POST at 64 connections straight to one instance, and through
+           server/deploy/nginx-site.conf (4 workers) as shipped (connections to the
+           instance kept open) and with a new connection to it for every request (its
+           keepalive line left out); three interleaved rounds, the best of each
   rolling  two instances on one database behind server/deploy/nginx-site.conf, under wrk
            (32 connections) for the whole run, while each instance in turn is stopped
            (SIGTERM, or SIGKILL) and started again, waiting for its /readyz: requests,
@@ -179,16 +183,50 @@ def bench_p99(binary, folder, seconds, db=None, rounds=3):
     server.stop()
 
 
+def site_for(ports, front, keepalive=True):
+    """The shipped nginx site file on these ports; without keepalive, a connection per request."""
+    with open(SITE) as f:
+        site = f.read()
+    site = site.replace("127.0.0.1:8765", "127.0.0.1:%d" % ports[0]).replace("127.0.0.1:8766", "127.0.0.1:%d" % ports[-1])
+    site = site.replace("listen 80;", "listen 127.0.0.1:%d;" % front)
+    if not keepalive:
+        site = re.sub(r"\n\s*keepalive \d+;", "\n", site)
+    return site
+
+
+def bench_proxy(binary, folder, seconds, db=None, rounds=3):
+    port = free_port()
+    server = Server(binary, folder, port, db or os.path.join(folder, "proxy.db"))
+    fronts = {"kept alive": free_port(), "a connection each": free_port()}
+    proxies = [Nginx(os.path.join(folder, "proxy-%d" % i), site_for([port], front, keepalive=(i == 0)), 4)
+               for i, front in enumerate(fronts.values())]
+    for front in fronts.values():
+        wait_ok("http://127.0.0.1:%d/healthz" % front)
+    script = post_script(folder)
+    runs = {"straight": port}
+    runs.update({"nginx, " + name: front for name, front in fronts.items()})
+    print("proxy (%s): Property POST, wrk -t4 -c64 --latency, %d s a run; best of %d interleaved rounds" % (
+        "PostgreSQL" if db else "SQLite", seconds, rounds))
+    best = {}
+    for _ in range(rounds):
+        for name, p in runs.items():
+            r = wrk("http://127.0.0.1:%d%s" % (p, DATA), 64, seconds, script)
+            if name not in best or r["p99"] < best[name]["p99"]:
+                best[name] = r
+    for name, r in best.items():
+        print("%-26s %7.2f / %7.2f ms %8.0f req/s  %d failed" % (
+            name, r["p50"], r["p99"], r["rate"], r["socket_errors"] + r["non2xx"]))
+    for ngx in proxies:
+        ngx.stop()
+    server.stop()
+
+
 def bench_rolling(binary, folder, seconds, sig):
     db = os.path.join(folder, "rolling-%d.db" % sig)
     ports = [free_port(), free_port()]
     servers = [Server(binary, folder, p, db) for p in ports]
     front = free_port()
-    with open(SITE) as f:
-        site = f.read()
-    site = site.replace("127.0.0.1:8765", "127.0.0.1:%d" % ports[0]).replace("127.0.0.1:8766", "127.0.0.1:%d" % ports[1])
-    site = site.replace("listen 80;", "listen 127.0.0.1:%d;" % front)
-    ngx = Nginx(os.path.join(folder, "rolling-%d" % sig), site, 2)
+    ngx = Nginx(os.path.join(folder, "rolling-%d" % sig), site_for(ports, front), 2)
     wait_ok("http://127.0.0.1:%d/healthz" % front)
     script = post_script(folder)
     load = subprocess.Popen(["wrk", "-t2", "-c32", "-d%ds" % seconds, "--latency", "-s", script,
@@ -276,8 +314,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("binary")
     ap.add_argument("--seconds", type=int, default=10)
-    ap.add_argument("--only", nargs="*", default=["p99", "rolling", "rss"])
-    ap.add_argument("--db", help="a postgresql:// address for the p99 runs")
+    ap.add_argument("--only", nargs="*", default=["p99", "proxy", "rolling", "rss"])
+    ap.add_argument("--db", help="a postgresql:// address for the p99 and proxy runs")
     args = ap.parse_args()
     for tool in ("wrk", "nginx"):
         if not shutil.which(tool):
@@ -287,6 +325,8 @@ def main():
     try:
         if "p99" in args.only:
             bench_p99(os.path.abspath(args.binary), folder, args.seconds, args.db)
+        if "proxy" in args.only:
+            bench_proxy(os.path.abspath(args.binary), folder, args.seconds, args.db)
         if "rolling" in args.only:
             for sig in (signal.SIGTERM, signal.SIGKILL):
                 bench_rolling(os.path.abspath(args.binary), folder, max(20, args.seconds * 2), sig)

@@ -1,6 +1,7 @@
 #include "HttpDaemon.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -54,6 +57,11 @@ constexpr double kLingerSeconds = 2;
 constexpr size_t kTrimPeak = 256;
 constexpr size_t kTrimFraction = 8;
 constexpr int kTrimDelayMs = 500;
+// How often an idle kept-alive connection is looked at for a request begun, at most;
+// and how long after a reply data may still be the last request's, to the kernel's
+// clock (a few ms a tick).
+constexpr double kLookSeconds = 1;
+constexpr auto kLastRequestMargin = std::chrono::milliseconds(20);
 // At a stop, the handshakes under way get this long to finish before the listening
 // socket closes: a round trip on loopback or a LAN is well within it.
 constexpr int kHandshakeMs = 20;
@@ -110,6 +118,20 @@ const char* reasonPhrase(int status) {
 }
 
 std::string httpDate() { return utcTimeText("%a, %d %b %Y %H:%M:%S GMT"); }
+
+// A refusal as we write it ourselves: one header block, then the connection closes.
+std::string refusalText(int status, const std::string& why) {
+    const std::string body = "Error: " + why;
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\nDate: " + httpDate() +
+           "\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The library's own error reply for a head it refuses after the request line (a
+// Content-Length it cannot read, on a kept-alive connection) repeats its header
+// block. It says so in its log first, on the connection's own thread, before it
+// makes that reply: we answer there instead (see HttpDaemonGlue::onLibraryLog).
+constexpr std::string_view kLibraryError = "Error processing request (HTTP response code is ";
 }  // namespace
 
 HeadVerdict checkParsedRequest(std::string_view method, std::string_view target, std::string_view version,
@@ -243,13 +265,62 @@ struct HttpDaemon::RequestState {
 };
 
 struct HttpDaemonGlue {
+    // The request whose head this library thread reads: the one its log speaks of.
+    struct Reading {
+        HttpDaemon* d;
+        MHD_Connection* c;
+        HttpDaemon::RequestState* rs;
+    };
+    static inline thread_local Reading reading;
+
     static void* onUri(void* cls, const char* uri, MHD_Connection* c) {
         auto* d = static_cast<HttpDaemon*>(cls);
         auto* rs = new HttpDaemon::RequestState;
         rs->request.target = uri ? uri : "";
         rs->request.received = Clock::now();
         d->setPhase(c, HttpDaemon::Phase::Headers);
+        reading = {d, c, rs};
         return rs;
+    }
+
+    static void forget(MHD_Connection* c) {
+        if (reading.c == c) reading = {};
+    }
+
+    static void onLibraryLog(void*, const char* format, va_list args) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        const std::string_view said(text);
+        Reading r = reading;
+        if (!said.starts_with(kLibraryError) || !r.c) return;
+        // Only a request whose head the library has whole and has not passed to us:
+        // one of another connection, still coming in, is left alone.
+        if (r.rs->started || !MHD_get_connection_info(r.c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE)) return;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(r.c, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info) return;
+        reading = {};
+        const int status = std::atoi(text + kLibraryError.size());
+        HttpDaemon* d = r.d;
+        const int fd = info->connect_fd;
+        HttpRequest req = r.rs->request;
+        if (const MHD_ConnectionInfo* peer = MHD_get_connection_info(r.c, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+            req.remoteAddr = addressText(peer->client_addr);
+        const int shown = status == 413 || status == 431 || status == 501 || status == 505 ? status : 400;
+        const char* why = shown == 413   ? "request too large"
+                          : shown == 431 ? "request head too large"
+                          : shown == 501 ? "not implemented"
+                          : shown == 505 ? "HTTP version not supported"
+                          : said.find("Content-Length") != std::string_view::npos ? "bad Content-Length"
+                                                                                   : "malformed request";
+        if (d->refused_) d->refused_(req, shown);
+        const std::string reply = refusalText(shown, why);
+        [[maybe_unused]] auto sent = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        // Its own reply then meets a socket closed for writing and it drops the
+        // connection; a second descriptor keeps the socket ours for a lingering close,
+        // so that what the client still sends does not reset ours away.
+        ::shutdown(fd, SHUT_WR);
+        const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (kept >= 0) d->lingerLater(kept);
     }
 
     struct Collected {
@@ -294,6 +365,10 @@ struct HttpDaemonGlue {
             // The first head of a connection was checked before the library saw it;
             // the later ones of a kept-alive connection are checked here.
             HeadVerdict v = checkParsedRequest(req.method, req.target, version ? version : "", all);
+            // The library's buffer takes more than we allow.
+            if (const MHD_ConnectionInfo* size = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+                !v.status && size && size->header_size > d->limits_.maxHeadBytes)
+                v = {431, "request head too large", true, size->header_size};
             if (v.status) {
                 if (d->refused_) d->refused_(req, v.status);
                 return answer(d, c, {v.status, "text/plain; charset=utf-8", "Error: " + v.why, {}}, true);
@@ -346,6 +421,7 @@ struct HttpDaemonGlue {
         if (rs && rs->counted) --d->inFlight_;
         delete rs;
         *state = nullptr;
+        forget(c);
         d->setPhase(c, HttpDaemon::Phase::Idle);
     }
 
@@ -364,10 +440,11 @@ struct HttpDaemonGlue {
                     d->handedOver_.erase(handed);
                 }
                 // Its first head is whole already: the library reads it at once.
-                d->tracked_[c] = {fd, HttpDaemon::Phase::Headers, since, true};
+                d->tracked_[c] = {fd, HttpDaemon::Phase::Headers, since, true, 0, {}};
                 d->wantCheckByLocked(since + seconds(d->limits_.headerSeconds));
                 d->countOpenLocked(true);
             } else {
+                forget(c);
                 d->tracked_.erase(c);
                 if (d->draining_) d->wake();
                 d->countOpenLocked(false);
@@ -384,6 +461,7 @@ HttpDaemon::HttpDaemon(Handler handler, TooLargeHandler tooLarge, HttpLimits lim
 HttpDaemon::~HttpDaemon() {
     stop();
     closeListeners();
+    for (int fd : lingering_) ::close(fd);
     if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
@@ -469,6 +547,44 @@ int HttpDaemon::bind(const std::string& host, int port, std::string* error) {
     return bound;
 }
 
+void HttpDaemon::lingerLater(int fd) {
+    {
+        std::lock_guard lock(trackMutex_);
+        lingering_.push_back(fd);
+    }
+    wake();
+}
+
+void HttpDaemon::takeLingering() {
+    std::vector<int> fds;
+    {
+        std::lock_guard lock(trackMutex_);
+        fds.swap(lingering_);
+    }
+    for (int fd : fds) {
+        auto* f = new Fresh;
+        f->fd = fd;
+        f->closing = true;
+        f->deadline = Clock::now() + seconds(kLingerSeconds);
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+        ev.data.fd = fd;
+        if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            ::close(fd);
+            delete f;
+            continue;
+        }
+        fresh_[fd] = f;
+        ++freshCount_;
+        {
+            std::lock_guard lock(trackMutex_);
+            nextCheck_ = std::min(nextCheck_, f->deadline);
+            countOpenLocked(true);
+        }
+        readFresh(fd);
+    }
+}
+
 void HttpDaemon::wake() {
     const uint64_t one = 1;
     if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
@@ -507,15 +623,17 @@ void HttpDaemon::setPhase(MHD_Connection* c, Phase phase) {
     if (it == tracked_.end()) return;
     Tracked& t = it->second;
     const auto now = Clock::now();
-    // A request's deadline runs from its first byte (the first of a connection)
-    // or its request line (a kept-alive one); the body shares it.
-    if (phase == Phase::Headers && !t.first) t.since = now;
+    // A request's deadline runs from its first byte, when that was seen, else from
+    // its request line; the body shares it.
+    if (phase == Phase::Headers && !t.begun) t.since = now;
     if (phase == Phase::Idle) {
         t.since = now;
-        t.first = false;
+        t.begun = false;
+        ++t.idleTimes;
+        t.lookAt = now + lookEvery();
     }
     t.phase = phase;
-    if (phase == Phase::Idle) wantCheckByLocked(draining_ ? now : now + seconds(limits_.idleSeconds));
+    if (phase == Phase::Idle) wantCheckByLocked(draining_ ? now : std::min(t.lookAt, now + seconds(limits_.idleSeconds)));
     if (phase == Phase::Headers || phase == Phase::Body) wantCheckByLocked(t.since + seconds(limits_.headerSeconds));
 }
 
@@ -594,11 +712,7 @@ void HttpDaemon::refuseFresh(Fresh& f, const HeadVerdict& v, std::string_view he
     req.received = f.firstByte;
     if (refused_) refused_(req, v.status);
 
-    const std::string body = "Error: " + v.why;
-    const std::string reply = "HTTP/1.1 " + std::to_string(v.status) + " " + reasonPhrase(v.status) +
-                              "\r\nDate: " + httpDate() +
-                              "\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string reply = refusalText(v.status, v.why);
     // A few hundred bytes fit the socket's buffer of a new connection.
     [[maybe_unused]] auto sent = ::send(f.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
     ::shutdown(f.fd, SHUT_WR);
@@ -663,7 +777,51 @@ void HttpDaemon::readFresh(int fd) {
     }
 }
 
+Clock::duration HttpDaemon::lookEvery() const { return seconds(std::min(kLookSeconds, limits_.headerSeconds / 4)); }
+
+void HttpDaemon::lookForRequestsBegun(Clock::time_point now) {
+    // The library says nothing of a request until its request line is whole, so the
+    // kernel's time of the last data in is what shows one begun. Asked off the
+    // request path, once a while of each connection idle that long; the socket is
+    // asked outside the lock and the answer kept only for the same idle time.
+    struct Look {
+        MHD_Connection* c;
+        int fd;
+        uint64_t idleTimes;
+        Clock::time_point lastIn;
+    };
+    std::vector<Look> due;
+    {
+        std::lock_guard lock(trackMutex_);
+        if (draining_) return;
+        for (auto& [c, t] : tracked_)
+            if (t.phase == Phase::Idle && !t.begun && t.fd >= 0 && now >= t.lookAt) due.push_back({c, t.fd, t.idleTimes, {}});
+    }
+    if (due.empty()) return;
+    for (Look& l : due) {
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        l.lastIn = Clock::time_point::min();
+        if (::getsockopt(l.fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0)
+            l.lastIn = Clock::now() - std::chrono::milliseconds(info.tcpi_last_data_recv);
+    }
+    std::lock_guard lock(trackMutex_);
+    for (const Look& l : due) {
+        auto it = tracked_.find(l.c);
+        if (it == tracked_.end()) continue;
+        Tracked& t = it->second;
+        if (t.idleTimes != l.idleTimes || t.phase != Phase::Idle || t.begun) continue;
+        if (l.lastIn > t.since + kLastRequestMargin) {
+            t.begun = true;
+            t.since = std::min(l.lastIn, now);
+        } else {
+            t.lookAt = now + lookEvery();
+        }
+    }
+}
+
 Clock::time_point HttpDaemon::enforceDeadlines() {
+    lookForRequestsBegun(Clock::now());
     const auto now = Clock::now();
     auto next = kNever;
     std::vector<int> late;
@@ -679,7 +837,10 @@ Clock::time_point HttpDaemon::enforceDeadlines() {
     std::unique_lock lock(trackMutex_);
     for (auto& [c, t] : tracked_) {
         if (t.fd < 0 || t.phase == Phase::Replying) continue;
-        auto deadline = t.phase == Phase::Idle ? (draining_ ? now : t.since + idle) : t.since + header;
+        auto deadline = t.phase != Phase::Idle ? t.since + header
+                        : draining_           ? now
+                        : t.begun             ? t.since + header
+                                              : t.since + idle;
         // The library sees the end of the stream and closes the connection itself;
         // the descriptor stays its own, so there is no race with its reuse.
         if (now >= deadline) {
@@ -687,6 +848,7 @@ Clock::time_point HttpDaemon::enforceDeadlines() {
             t.fd = -1;
         } else {
             next = std::min(next, deadline);
+            if (t.phase == Phase::Idle && !t.begun && !draining_) next = std::min(next, t.lookAt);
         }
     }
     nextCheck_ = next;
@@ -740,8 +902,10 @@ bool HttpDaemon::run(std::string* error) {
     // The library never sees a listening socket: connections come to it from
     // acceptAll(), so stopping it never has one to take out of its epoll sets.
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET, 0, nullptr, nullptr,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ERROR_LOG, 0, nullptr, nullptr,
         &HttpDaemonGlue::onAccess, this,
+        // First, so that none of its messages goes to stderr by another way.
+        MHD_OPTION_EXTERNAL_LOGGER, &HttpDaemonGlue::onLibraryLog, this,
         MHD_OPTION_THREAD_POOL_SIZE, threads > 1 ? threads : 0u,
         MHD_OPTION_CONNECTION_LIMIT, connectionLimit,
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits_.idleSeconds + limits_.headerSeconds + 1),
@@ -777,6 +941,7 @@ bool HttpDaemon::run(std::string* error) {
             if (fd == wakeFd_) {
                 uint64_t count;
                 [[maybe_unused]] auto r = ::read(wakeFd_, &count, sizeof count);
+                takeLingering();
             } else if (std::find(listenFds_.begin(), listenFds_.end(), fd) != listenFds_.end()) {
                 acceptAll();
             } else {

@@ -51,7 +51,9 @@ struct HttpReply {
 struct HttpLimits {
     size_t maxBodyBytes = 64 * 1024;
     // From a request's first byte to its last header line; the body shares the
-    // deadline. On a kept-alive connection, from its request line.
+    // deadline. On a kept-alive connection the first byte is seen up to a second
+    // late (a quarter of this when shorter), and bytes that came within 20 ms of the
+    // last reply count from the request line.
     double headerSeconds = 10;
     // A connection with no request begun (new, or kept alive after a reply) is closed after this.
     double idleSeconds = 30;
@@ -120,7 +122,11 @@ private:
         int fd = -1;
         Phase phase = Phase::Idle;
         std::chrono::steady_clock::time_point since;
-        bool first = true;  // its first request: the deadline came from the head's first byte
+        // The request under way, or to come, has sent bytes and its deadline runs from
+        // the first of them (the first of a connection: as our accept loop saw it).
+        bool begun = true;
+        uint64_t idleTimes = 0;  // names the idle time a look at the socket was for
+        std::chrono::steady_clock::time_point lookAt;  // idle: when to look for a request begun
     };
     // A connection not yet handed to the library: its first head is still coming,
     // or it was refused and is being closed gently.
@@ -134,12 +140,19 @@ private:
     // trim of the allocator once a flood has ebbed.
     void countOpenLocked(bool opened);
     void wake();
+    // A socket the library is done with, after a reply of ours: our loop reads and
+    // drops what still comes for a while, then closes it (from any thread).
+    void lingerLater(int fd);
+    void takeLingering();
     // With trackMutex_ held: the deadline loop looks again by t at the latest.
     void wantCheckByLocked(std::chrono::steady_clock::time_point t);
     void acceptAll();
     void readFresh(int fd);
     void refuseFresh(Fresh& f, const HeadVerdict& v, std::string_view head);
     void closeFresh(int fd);
+    // Idle kept-alive connections due a look: has the next request begun?
+    std::chrono::steady_clock::duration lookEvery() const;
+    void lookForRequestsBegun(std::chrono::steady_clock::time_point now);
     // Closes what is past its deadline; returns when the next deadline falls.
     std::chrono::steady_clock::time_point enforceDeadlines();
     void closeListeners();
@@ -157,6 +170,7 @@ private:
 
     std::mutex trackMutex_;
     std::unordered_map<MHD_Connection*, Tracked> tracked_;
+    std::vector<int> lingering_;  // for lingerLater, until run()'s thread takes them
     // First-byte times of heads handed to the library, until it reports the connection.
     std::unordered_map<int, std::chrono::steady_clock::time_point> handedOver_;
     std::chrono::steady_clock::time_point nextCheck_ = std::chrono::steady_clock::time_point::max();

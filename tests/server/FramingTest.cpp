@@ -16,8 +16,8 @@ struct FramingCase {
     const char* what;
     std::string request;
     int status;
-    // The library reads the later requests of a kept-alive connection itself; these
-    // are checked there too.
+    // Also as the later request of a kept-alive connection, which the library reads
+    // itself.
     bool keptAliveToo = true;
 };
 
@@ -28,23 +28,23 @@ std::vector<FramingCase> framingCases() {
          post + "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\n\r\n",
          400},
         {"two different Content-Lengths", post + "Content-Length: 15\r\nContent-Length: 3\r\n\r\nMode=CommonInfo", 400},
-        {"a negative Content-Length", post + "Content-Length: -1\r\n\r\n", 400, false},
-        {"a Content-Length that is no number", post + "Content-Length: abc\r\n\r\n", 400, false},
-        {"a Content-Length list", post + "Content-Length: 15, 15\r\n\r\nMode=CommonInfo", 400, false},
+        {"a negative Content-Length", post + "Content-Length: -1\r\n\r\n", 400},
+        {"a Content-Length that is no number", post + "Content-Length: abc\r\n\r\n", 400},
+        {"a Content-Length list", post + "Content-Length: 15, 15\r\n\r\nMode=CommonInfo", 400},
         {"an unknown transfer coding", post + "Transfer-Encoding: xchunked\r\n\r\n", 501},
         {"chunked not last", post + "Transfer-Encoding: chunked, gzip\r\n\r\n", 501},
         {"chunked twice", post + "Transfer-Encoding: chunked, chunked\r\n\r\n", 400},
         {"Transfer-Encoding in HTTP/1.0", "POST " + kData + " HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
         {"a space inside the method", "G ET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 400},
-        {"no version", "GET /healthz\r\nHost: x\r\n\r\n", 400, false},
+        {"no version", "GET /healthz\r\nHost: x\r\n\r\n", 400},
         {"a target that is no path", "GET healthz HTTP/1.1\r\nHost: x\r\n\r\n", 400},
-        {"HTTP/2.0 in a request line", "GET /healthz HTTP/2.0\r\nHost: x\r\n\r\n", 505, false},
-        {"no Host in HTTP/1.1", "GET /healthz HTTP/1.1\r\n\r\n", 400, false},
+        {"HTTP/2.0 in a request line", "GET /healthz HTTP/2.0\r\nHost: x\r\n\r\n", 505},
+        {"no Host in HTTP/1.1", "GET /healthz HTTP/1.1\r\n\r\n", 400},
         {"two Hosts", "GET /healthz HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400},
-        {"a space before the colon", "GET /healthz HTTP/1.1\r\nHost: x\r\nFoo : bar\r\n\r\n", 400, false},
+        {"a space before the colon", "GET /healthz HTTP/1.1\r\nHost: x\r\nFoo : bar\r\n\r\n", 400},
+        // Kept alive, the library joins the lines into one value, as HTTP allows.
         {"a folded header line", "GET /healthz HTTP/1.1\r\nHost: x\r\nX: a\r\n b\r\n\r\n", 400, false},
-        {"a head over 16 KiB", "GET /healthz HTTP/1.1\r\nHost: x\r\nX: " + std::string(17000, 'a') + "\r\n\r\n", 431,
-         false},
+        {"a head over 16 KiB", "GET /healthz HTTP/1.1\r\nHost: x\r\nX: " + std::string(17000, 'a') + "\r\n\r\n", 431},
     };
 }
 

@@ -309,5 +309,30 @@ TEST_F(FirstByteDeadline, ARequestLineDribbledOnANewConnectionIsCutAtTheHeaderDe
     dribble.join();
 }
 
+TEST_F(FirstByteDeadline, ARequestLineDribbledOnAKeptAliveConnectionIsCutAtTheHeaderDeadline) {
+    int fd = connectRaw();
+    ASSERT_GE(fd, 0);
+    HeldSockets held;
+    held.fds = {fd};
+    const std::string first = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+    char reply[1024];
+    ASSERT_GT(::recv(fd, reply, sizeof reply, 0), 0);
+    ASSERT_EQ(std::string(reply, 15), "HTTP/1.1 200 OK");
+    std::atomic<bool> stop{false};
+    std::thread dribble([&] {
+        const std::string line = "GET /appli/ipcheck_v2.php?" + std::string(200, 'a');
+        for (char c : line) {
+            if (stop || ::send(fd, &c, 1, MSG_NOSIGNAL) <= 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    // The request line would take 11 s and the idle time-out is 20 s: the header
+    // deadline from the first byte ends it.
+    EXPECT_TRUE(closedByServer(fd, 5000));
+    stop = true;
+    dribble.join();
+}
+
 }  // namespace
 }  // namespace halvern::test
