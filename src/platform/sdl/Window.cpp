@@ -658,6 +658,8 @@ void AppWindow::present() {
         // since is copied, and only those rectangles go to the X server (a flipping stone,
         // not the whole window).
         std::vector<SDL_Rect> sent;
+        SDL_SetRenderTarget(renderer_.get(), frame_.get());
+        std::vector<std::pair<SDL_Rect, SDL_Rect>> byCopy;
         for (const PixelRect& r : unshown_) {
             const SDL_Rect from{r.x, r.y, r.w, r.h}, to{r.x + viewX_, r.y + viewY_, r.w, r.h};
             // Draws between two presents may repeat a rectangle.
@@ -665,9 +667,11 @@ void AppWindow::present() {
                     return s.x <= to.x && s.y <= to.y && s.x + s.w >= to.x + to.w && s.y + s.h >= to.y + to.h;
                 }))
                 continue;
-            SDL_RenderCopy(renderer_.get(), frame_.get(), &from, &to);
+            if (!copyToWindow(r)) byCopy.emplace_back(from, to);
             sent.push_back(to);
         }
+        SDL_SetRenderTarget(renderer_.get(), nullptr);
+        for (const auto& [from, to] : byCopy) SDL_RenderCopy(renderer_.get(), frame_.get(), &from, &to);
         unshown_.clear();
         presentPending_ = false;
         if (sent.empty()) return;
@@ -685,6 +689,20 @@ void AppWindow::present() {
     unshown_.clear();
     SDL_RenderPresent(renderer_.get());
     presentPending_ = false;
+}
+
+bool AppWindow::copyToWindow(const PixelRect& r) {
+    // SDL's copy from the frame's ARGB to the window's XRGB goes pixel by pixel (a sixth of
+    // what a fade frame costs); reading the frame into the window's pixels goes a row at a
+    // time. The frame's alpha lands in the spare byte, which an XRGB window does not show
+    // (clearing it, as SDL's copy does, costs more than the copy saves).
+    const SDL_Rect from{r.x, r.y, r.w, r.h}, to{r.x + viewX_, r.y + viewY_, r.w, r.h};
+    SDL_Surface* ws = SDL_GetWindowSurface(window_.get());
+    if (!ws || ws->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(ws)) return false;
+    if (to.x < 0 || to.y < 0 || to.w <= 0 || to.h <= 0 || to.x + to.w > ws->w || to.y + to.h > ws->h) return false;
+    auto* dst = static_cast<Uint8*>(ws->pixels) + static_cast<std::ptrdiff_t>(to.y) * ws->pitch + to.x * 4;
+    if (SDL_RenderReadPixels(renderer_.get(), &from, SDL_PIXELFORMAT_ARGB8888, dst, ws->pitch) != 0) return false;
+    return true;
 }
 
 double AppWindow::framePace(double step) const { return software_ && lastDrawFull_ ? 2 * step : step; }

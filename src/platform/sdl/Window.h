@@ -132,6 +132,9 @@ private:
     std::vector<PixelRect> unshown_;
     bool showWhole_ = true;
     void present();
+    // Copies `r` of the frame to its place in the window's own pixels; false when they are
+    // not plain XRGB it can write (then SDL copies).
+    bool copyToWindow(const PixelRect& r);
     // Draws into the frame what changed, noting it for the next present; false when
     // nothing had.
     bool drawFrame(World& world);
