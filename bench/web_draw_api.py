@@ -5,9 +5,10 @@ set texts, every picture at the size it is drawn (as the page's host keeps them)
 
 Three cases, 240 animation frames each: the whole frame drawn every frame; one stone's
 square drawn again every frame on a canvas that keeps its pixels (2D: a clip; WebGL: a
-scissor on a preserved drawing buffer); and, for scale, animation frames that draw nothing. Per frame: the CPU time of all of Chromium's
-processes (the GPU process does WebGL's work, SwiftShader on a machine without a GPU)
-and the script's own time.
+scissor on a preserved drawing buffer; and the same square on a canvas of its own size laid
+over the big one); and, for scale, animation frames that draw nothing. Per frame: the CPU
+time of all of Chromium's processes (the GPU process does WebGL's work, SwiftShader on a
+machine without a GPU) and the script's own time.
 
 usage: web_draw_api.py"""
 import os
@@ -22,6 +23,7 @@ from web_bench import tree_cpu  # noqa: E402
 PAGE = r"""<!doctype html><meta name="viewport" content="width=device-width">
 <style>html,body{margin:0;background:#000}canvas{width:100vw;height:100vh;display:block}</style>
 <canvas id="c" width="1080" height="1920"></canvas>
+<canvas id="s" width="120" height="120" style="position:fixed;left:0;top:0;width:40px;height:40px"></canvas>
 <script>
 "use strict";
 function picture(w, h, hue, opaque) {
@@ -59,6 +61,25 @@ function twoD(desynchronized) {
     } else {
       for (const it of items) ctx.drawImage(it[0], it[1], it[2]);
     }
+  };
+}
+
+// The partial case on a canvas of the square's own size laid over the big one: whether
+// Chromium's cost per frame goes with the pixels changed or with the frame.
+function smallCanvas() {
+  const ctx = document.getElementById("s").getContext("2d", { alpha: false });
+  const whole = document.getElementById("c").getContext("2d", { alpha: false });
+  return (mode, n) => {
+    if (mode === "nothing") return;
+    if (mode !== "partial") {
+      for (const it of items) whole.drawImage(it[0], it[1], it[2]);
+      return;
+    }
+    ctx.save(); ctx.translate(-SPOT[0], -SPOT[1]);
+    for (const it of items) if (hit(it, SPOT)) ctx.drawImage(it[0], it[1], it[2]);
+    ctx.globalAlpha = (n % 30) / 30;
+    ctx.drawImage(stone, SPOT[0] + 5, SPOT[1] + 5);
+    ctx.restore();
   };
 }
 
@@ -108,7 +129,7 @@ function webgl() {
 
 // Runs `frames` animation frames; resolves with the script's milliseconds and the wall time.
 window.run = (api, mode, frames) => new Promise((done) => {
-  const draw = api === "webgl" ? webgl() : twoD(api === "2d-desynchronized");
+  const draw = api === "webgl" ? webgl() : api === "2d-small-canvas" ? smallCanvas() : twoD(api === "2d-desynchronized");
   draw("whole", 0);
   let n = 0, script = 0;
   const t0 = performance.now();
@@ -136,7 +157,7 @@ def main():
         f.write(PAGE)
     try:
         cases = [(mode, api) for mode in ("whole", "partial") for api in ("2d", "2d-desynchronized", "webgl")]
-        for mode, api in cases + [("nothing", "2d")]:
+        for mode, api in cases + [("partial", "2d-small-canvas"), ("nothing", "2d")]:
             # A browser of its own for each, so one's caches and threads do not count for the other.
             browser = Browser(os.path.join(work, "profile-%s-%s" % (api, mode)))
             try:

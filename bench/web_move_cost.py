@@ -20,6 +20,9 @@ median of the rounds is printed.
 process; a file chrome://tracing and Perfetto open) and prints where each thread's time
 went, event by event.
 
+Per frame the page drew: all of Chromium's CPU, and of it the game's own frame (the wasm and
+its canvas calls, the host's counter), against the native window's CPU over as many frames.
+
 usage: web_move_cost.py --www DIR --server HALVERN_SERVER --game TAMBLE_REVERSI
                         [--rounds 3] [--moves 6] [--window 2.5] [--trace FILE]"""
 import argparse
@@ -132,16 +135,16 @@ def page_round(session, a, trace_file=None):
         for _ in range(a.moves):
             page.wait_for("%s !== undefined" % CELL, 60, interval=0.05, what="the player's turn")
             cell = page.eval(CELL)
-            f0, c0 = page.eval("Host.state.frames"), processes(root)
+            (f0, j0), c0 = page.eval("[Host.state.frames, Host.state.cpu.frame]"), processes(root)
             t0 = time.monotonic()
             at = page.eval("(() => { const p = Host.pointOf('Box%d'); Host.tapAt([[p.x, p.y]]); return Host.time(); })()"
                            % cell)
             time.sleep(max(0, t0 + a.window - time.monotonic()))
-            cpu, frames = processes(root) - c0, page.eval("Host.state.frames") - f0
+            cpu, (f1, j1) = processes(root) - c0, page.eval("[Host.state.frames, Host.state.cpu.frame]")
             check(page.eval("%s !== undefined || Host.active('ResultScene')" % CELL),
                   "a move took longer than %g s in the page" % a.window)
             g.taps.append(("Box%d" % cell, at))
-            moves.append((cpu, frames))
+            moves.append((cpu, f1 - f0, (j1 - j0) / 1000))
         if trace_file:
             write_trace(session.browser, trace_file)
         return g.taps, idle, moves
@@ -277,11 +280,12 @@ def main():
         for n in range(a.rounds):
             taps, web_idle, web_moves = page_round(session, a)
             native_idle, native_moves = native_round(a, session.server.url, taps, session.work, n)
-            web = sum((c for c, _ in web_moves), collections.Counter())
-            frames = sum(f for _, f in web_moves)
+            web = sum((c for c, _, _ in web_moves), collections.Counter())
+            frames = sum(f for _, f, _ in web_moves)
+            own = sum(j for _, _, j in web_moves)
             game, x = sum(m[0] for m in native_moves), sum(m[1] for m in native_moves)
             seconds = a.window * len(web_moves)
-            row = {"web": web, "frames": frames, "game": game, "x": x, "seconds": seconds,
+            row = {"web": web, "frames": frames, "own": own, "game": game, "x": x, "seconds": seconds,
                    "web_idle": web_idle, "native_idle": native_idle}
             rows.append(row)
             print("round %d, %d moves (%.1f s): browser %s = %.2f s of CPU, %d frames drawn; native game %.2f s + "
@@ -304,6 +308,11 @@ def main():
             med(lambda r: sum(r["web"].values()) / (r["game"] + r["x"])),
             med(lambda r: r["web"]["renderer"] / (r["game"] + r["x"])),
             ", ".join("%.2f" % (sum(r["web"].values()) / (r["game"] + r["x"])) for r in rows)))
+        print("  per frame drawn in the page: all of Chromium %.2f ms, of it the game's own frame (wasm and canvas "
+              "calls) %.2f ms; the native window, as many frames, %.2f ms" % (
+                  med(lambda r: 1000 * sum(r["web"].values()) / max(1, r["frames"])),
+                  med(lambda r: 1000 * r["own"] / max(1, r["frames"])),
+                  med(lambda r: 1000 * (r["game"] + r["x"]) / max(1, r["frames"]))))
         print("idle on the board, music playing, %d s (medians), %% of a core:" % IDLE_SECONDS)
         print("  browser: %s, all %.1f %%" % (
             ", ".join("%s %.1f %%" % (k, med(lambda r: 100 * r["web_idle"][k] / IDLE_SECONDS)) for k in KINDS),
