@@ -12,6 +12,7 @@ halvern-server on loopback:
   - idle CPU over 10 s on the title and on the board, the page's and Chromium's.
 
 usage: web_bench.py --www DIR --server HALVERN_SERVER --game TAMBLE_REVERSI"""
+import collections
 import os
 import shutil
 import statistics
@@ -25,8 +26,9 @@ from devtools import SEED, Game, Page, Session, game_args, native_run  # noqa: E
 TICK = os.sysconf("SC_CLK_TCK")
 
 
-def tree_cpu(root):
-    """CPU seconds of a process and everything it started (those still running)."""
+def tree_cpu(root, kind_of=None):
+    """CPU seconds of a process and everything it started (those still running); with
+    `kind_of` (a pid -> name), a Counter of them by that name."""
     parent, cpu = {}, {}
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
@@ -45,6 +47,12 @@ def tree_cpu(root):
                 return True
             pid = parent.get(pid, 0)
         return False
+    if kind_of:
+        out = collections.Counter()
+        for pid, c in cpu.items():
+            if under(pid):
+                out[kind_of(pid)] += c
+        return out
     return sum(c for pid, c in cpu.items() if under(pid))
 
 

@@ -38,50 +38,34 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 from devtools import SEED, Game, Page, Session, check, find_chromium  # noqa: E402
+from web_bench import tree_cpu  # noqa: E402
 
-TICK = os.sysconf("SC_CLK_TCK")
 IDLE_SECONDS = 10
 KINDS = ("renderer", "gpu-process", "browser", "audio", "other")
 CELL = "[...Array(64).keys()].find(n => Host.tappable('Box' + n))"
 
 
-def processes(root):
-    """CPU seconds of a process and everything it started, by Chromium's kind of process
-    (its --type, an audio service apart); one kind, "browser", for a process of no type."""
-    parent, found = {}, {}
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                # Chromium writes its child processes' titles as one string with spaces.
-                args = f.read().replace(b"\0", b" ").decode(errors="replace").split()
-        except OSError:
-            continue
-        kind = "browser"
-        for arg in args:
-            if arg.startswith("--type="):
-                kind = arg[7:]
-            if arg.startswith("--utility-sub-type=") and arg.startswith("--utility-sub-type=audio."):
-                kind = "audio"
-        if kind not in KINDS:
-            kind = "other"
-        parent[int(pid)] = int(fields[1])
-        found[int(pid)] = (kind, (int(fields[11]) + int(fields[12])) / TICK)
+def kind_of(pid):
+    """Chromium's kind of process (its --type, an audio service apart); "browser" for a
+    process of no type, such as the native game and the X server."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            # Chromium writes its child processes' titles as one string with spaces.
+            args = f.read().replace(b"\0", b" ").decode(errors="replace").split()
+    except OSError:
+        return "other"
+    kind = "browser"
+    for arg in args:
+        if arg.startswith("--type="):
+            kind = arg[7:]
+        if arg.startswith("--utility-sub-type=audio."):
+            kind = "audio"
+    return kind if kind in KINDS else "other"
 
-    def under(pid):
-        while pid > 1:
-            if pid == root:
-                return True
-            pid = parent.get(pid, 0)
-        return False
-    out = collections.Counter()
-    for pid, (kind, cpu) in found.items():
-        if under(pid):
-            out[kind] += cpu
-    return out
+
+def processes(root):
+    """CPU seconds of a process and everything it started, by kind_of."""
+    return tree_cpu(root, kind_of)
 
 
 def free_display():
