@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -20,6 +21,12 @@ namespace halvern {
 namespace {
 // A batch buffer larger than this after a burst is given back rather than kept.
 constexpr size_t kKeptBufferBytes = 1024 * 1024;
+// Woken by a first line, the writer lets the lines of this long gather before it
+// writes, unless this much is there already: under load it then wakes a few hundred
+// times a second rather than once a request (a wake costs the request thread a
+// system call).
+constexpr auto kGatherTime = std::chrono::milliseconds(2);
+constexpr size_t kGatherBytes = 64 * 1024;
 }  // namespace
 
 std::string logField(std::string_view s, size_t maxLen) {
@@ -78,7 +85,8 @@ void RequestLog::write(std::string line) {
         pending_ += line;
         pending_ += '\n';
         ++queuedLines_;
-        wake = writerWaiting_;
+        // One wake for the first line; the writer gathers the others.
+        wake = std::exchange(writerWaiting_, false);
     }
     // A writer at work takes this line with its next batch, unasked.
     if (wake) queued_.notify_one();
@@ -88,7 +96,10 @@ void RequestLog::flush() {
     if (sink_) return;
     std::unique_lock lock(queueMutex_);
     const uint64_t wanted = queuedLines_;
+    ++flushing_;
+    queued_.notify_one();
     written_.wait(lock, [&] { return writtenLines_ >= wanted; });
+    --flushing_;
 }
 
 void RequestLog::writerLoop() {
@@ -99,6 +110,8 @@ void RequestLog::writerLoop() {
             writerWaiting_ = true;
             queued_.wait(lock, [&] { return !pending_.empty() || quit_; });
             writerWaiting_ = false;
+            queued_.wait_for(lock, kGatherTime,
+                             [&] { return quit_ || flushing_ > 0 || pending_.size() >= kGatherBytes; });
             continue;
         }
         writing_.clear();

@@ -71,6 +71,7 @@ private:
     uint64_t writtenLines_ = 0;
     size_t droppedLines_ = 0;
     bool writerWaiting_ = false;
+    int flushing_ = 0;  // callers of flush() waiting: the writer does not gather
     bool quit_ = false;
     std::thread writer_;  // started by the first line
 };
