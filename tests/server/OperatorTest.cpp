@@ -288,6 +288,22 @@ protected:
         options_.idleSeconds = 20;
         ServerTest::SetUp();
     }
+    // A request line sent a byte every 50 ms (11 s in all) on fd: whether the
+    // server closes the connection within 5 s, far sooner than the idle time-out.
+    bool dribbledLineIsCut(int fd) {
+        std::atomic<bool> stop{false};
+        std::thread dribble([&] {
+            const std::string line = "GET /appli/ipcheck_v2.php?" + std::string(200, 'a');
+            for (char c : line) {
+                if (stop || ::send(fd, &c, 1, MSG_NOSIGNAL) <= 0) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const bool cut = closedByServer(fd, 5000);
+        stop = true;
+        dribble.join();
+        return cut;
+    }
 };
 
 TEST_F(FirstByteDeadline, ARequestLineDribbledOnANewConnectionIsCutAtTheHeaderDeadline) {
@@ -295,18 +311,8 @@ TEST_F(FirstByteDeadline, ARequestLineDribbledOnANewConnectionIsCutAtTheHeaderDe
     ASSERT_GE(fd, 0);
     HeldSockets held;
     held.fds = {fd};
-    std::atomic<bool> stop{false};
-    std::thread dribble([&] {
-        const std::string line = "GET /appli/ipcheck_v2.php?" + std::string(200, 'a');
-        for (char c : line) {
-            if (stop || ::send(fd, &c, 1, MSG_NOSIGNAL) <= 0) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
-    // Far sooner than the idle time-out, which no longer applies once a byte has come.
-    EXPECT_TRUE(closedByServer(fd, 5000));
-    stop = true;
-    dribble.join();
+    // The idle time-out no longer applies once a byte has come.
+    EXPECT_TRUE(dribbledLineIsCut(fd));
 }
 
 TEST_F(FirstByteDeadline, ARequestLineDribbledOnAKeptAliveConnectionIsCutAtTheHeaderDeadline) {
@@ -319,19 +325,8 @@ TEST_F(FirstByteDeadline, ARequestLineDribbledOnAKeptAliveConnectionIsCutAtTheHe
     char reply[1024];
     ASSERT_GT(::recv(fd, reply, sizeof reply, 0), 0);
     ASSERT_EQ(std::string(reply, 15), "HTTP/1.1 200 OK");
-    std::atomic<bool> stop{false};
-    std::thread dribble([&] {
-        const std::string line = "GET /appli/ipcheck_v2.php?" + std::string(200, 'a');
-        for (char c : line) {
-            if (stop || ::send(fd, &c, 1, MSG_NOSIGNAL) <= 0) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
-    // The request line would take 11 s and the idle time-out is 20 s: the header
-    // deadline from the first byte ends it.
-    EXPECT_TRUE(closedByServer(fd, 5000));
-    stop = true;
-    dribble.join();
+    // The header deadline runs from the next request's first byte, not its request line.
+    EXPECT_TRUE(dribbledLineIsCut(fd));
 }
 
 }  // namespace
