@@ -901,8 +901,11 @@ bool HttpDaemon::run(std::string* error) {
     const unsigned threads = static_cast<unsigned>(std::max(1, limits_.threads));
     // The library never sees a listening socket: connections come to it from
     // acceptAll(), so stopping it never has one to take out of its epoll sets.
+    // Its threads wait in poll(), not epoll: with epoll, under a flood of handed-over
+    // connections, some were taken and never read (now and then hundreds of 11,000,
+    // cut at the header deadline without a reply; `bench/server_http.py --only rss`).
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ERROR_LOG, 0, nullptr, nullptr,
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ERROR_LOG, 0, nullptr, nullptr,
         &HttpDaemonGlue::onAccess, this,
         // First, so that none of its messages goes to stderr by another way.
         MHD_OPTION_EXTERNAL_LOGGER, &HttpDaemonGlue::onLibraryLog, this,
