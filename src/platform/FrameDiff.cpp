@@ -29,6 +29,18 @@ PixelRect snapToPixels(const Rect& r) {
             static_cast<int>(std::max(y1 - y0, 1L))};
 }
 
+void Occluders::reset(int width, int height) {
+    screen_ = {0, 0, width, height};
+    rects_.clear();
+    covered_ = false;
+}
+
+void Occluders::add(const PixelRect& onScreen) {
+    if (onScreen.area() * kShare < screen_.area()) return;
+    rects_.push_back(onScreen);
+    covered_ = coveredBy(screen_, rects_);
+}
+
 bool coveredBy(const PixelRect& r, const std::vector<PixelRect>& cover) {
     // What is left of r after taking away each cover in turn, as disjoint pieces.
     std::vector<PixelRect> left;

@@ -32,6 +32,25 @@ PixelRect snapToPixels(const Rect& r);
 // True when the rectangles of `cover` together cover all of `r` (an empty r is covered).
 bool coveredBy(const PixelRect& r, const std::vector<PixelRect>& cover);
 
+// What the large opaque pictures met so far hide, for a walk over a frame's items from the
+// top down: what they cover need be neither placed nor drawn. Small ones (board cells) hide
+// little and would only slow the look.
+class Occluders {
+public:
+    void reset(int width, int height);
+    bool hide(const PixelRect& onScreen) const { return coveredBy(onScreen, rects_); }
+    // A picture drawn opaque at full alpha at `onScreen` (clipped to the screen).
+    void add(const PixelRect& onScreen);
+    bool screenCovered() const { return covered_; }
+
+private:
+    // Hides when it covers at least 1/kShare of the screen.
+    static constexpr long long kShare = 16;
+    PixelRect screen_;
+    std::vector<PixelRect> rects_;
+    bool covered_ = false;
+};
+
 struct FrameItem {
     std::uint64_t signature = 0;
     PixelRect bounds;

@@ -85,6 +85,22 @@ TEST(FrameDiff, CoveredByTheUnionOfRectangles) {
     EXPECT_TRUE(coveredBy({}, {})) << "an empty rectangle is covered";
 }
 
+TEST(FrameDiff, OnlyLargeOpaquePicturesHideWhatLiesUnder) {
+    Occluders o;
+    o.reset(100, 160);  // 1/16 of it: 1,000 pixels
+    o.add({0, 0, 10, 10});
+    EXPECT_FALSE(o.hide({2, 2, 5, 5})) << "a small picture (a board cell) hides nothing";
+    o.add({0, 0, 100, 10});
+    EXPECT_TRUE(o.hide({10, 2, 50, 5}));
+    EXPECT_FALSE(o.hide({10, 2, 50, 20})) << "partly below it";
+    EXPECT_FALSE(o.screenCovered());
+    o.add({0, 10, 100, 150});
+    EXPECT_TRUE(o.screenCovered()) << "two together cover the screen";
+    o.reset(100, 160);
+    EXPECT_FALSE(o.screenCovered());
+    EXPECT_FALSE(o.hide({10, 2, 50, 5})) << "a new frame starts with nothing on top";
+}
+
 TEST(FrameDiff, SnappedRectanglesMeetWhereTheyMeet) {
     // Three boxes 41.3 pixels wide side by side: rounded edges leave no gap and no overlap.
     PixelRect a = snapToPixels({10.2f, 0, 41.3f, 41.3f}), b = snapToPixels({51.5f, 0, 41.3f, 41.3f}),

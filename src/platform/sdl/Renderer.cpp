@@ -116,9 +116,6 @@ bool fullyOpaque(SDL_Surface* s) {
 // animation) are drawn from the nearest kept one.
 constexpr size_t kSizesPerSprite = 6;
 
-// An opaque picture hides what lies under it when it covers at least 1/kOccluderShare of
-// the screen.
-constexpr long long kOccluderShare = 16;
 // Hidden pictures let go of when the loop goes idle: those of at least 1/kReleaseShare of
 // the screen.
 constexpr long long kReleaseShare = 32;
@@ -491,25 +488,20 @@ void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
     // and once they cover the whole screen nothing below is looked at.
     placed_.clear();
     placed_.reserve(list_.commands.size());
-    occluders_.clear();
+    occluders_.reset(sw, sh);
     const PixelRect screen{0, 0, sw, sh};
     screenArea_ = screen.area();
-    bool covered = false;
-    for (auto it = list_.commands.rbegin(); it != list_.commands.rend() && !covered; ++it) {
+    for (auto it = list_.commands.rbegin(); it != list_.commands.rend() && !occluders_.screenCovered(); ++it) {
         const DrawCommand& d = *it;
         const float right = d.rect.x + d.rect.w, bottom = d.rect.y + d.rect.h;
         if (d.kind != DrawCommand::Label && (d.rect.x >= sw || d.rect.y >= sh || right <= 0 || bottom <= 0)) continue;
-        if (d.kind != DrawCommand::Label && coveredBy(snapToPixels(d.rect).clipped(sw, sh), occluders_)) continue;
+        if (d.kind != DrawCommand::Label && occluders_.hide(snapToPixels(d.rect).clipped(sw, sh))) continue;
         Placed p;
         if (!placeCommand(d, p)) continue;
         const PixelRect onScreen = p.item.bounds.clipped(sw, sh);
-        if (d.kind == DrawCommand::Label && coveredBy(onScreen, occluders_)) continue;
+        if (d.kind == DrawCommand::Label && occluders_.hide(onScreen)) continue;
         placed_.push_back(p);
-        // Small opaque pictures (board cells) hide little and would only slow the test.
-        if (p.opaque && channel(d.color.a) == 255 && onScreen.area() * kOccluderShare >= screen.area()) {
-            occluders_.push_back(onScreen);
-            covered = coveredBy(screen, occluders_);
-        }
+        if (p.opaque && channel(d.color.a) == 255) occluders_.add(onScreen);
     }
     std::reverse(placed_.begin(), placed_.end());
     shown_.clear();
@@ -538,7 +530,7 @@ void WorldRenderer::render(World& world, bool full, std::uint64_t signature) {
     stats_.full = rects.size() == 1 && rects[0] == screen;
     stats_.visible = static_cast<int>(placed_.size());
     // Under an opaque cover there is nothing to clear.
-    const bool clear = !covered;
+    const bool clear = !occluders_.screenCovered();
     // A fading picture over the whole screen (the title over the start menu): what lies
     // under it is drawn once and kept while it stays the same, and each frame of the fade
     // only blends the picture over the kept pixels.

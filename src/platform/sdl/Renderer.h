@@ -187,7 +187,7 @@ private:
     std::vector<std::pair<int, int>> laidOut_;  // per text command at a scaled output: size, width before
     std::vector<Placed> placed_;
     std::vector<SDL_Texture*> shown_;  // the textures the last frame showed, sorted
-    std::vector<PixelRect> occluders_;  // large opaque pictures placed so far, on screen
+    Occluders occluders_;
     long long screenArea_ = 0;
     std::vector<PixelRect> rects_;
     long long draws_ = 0;

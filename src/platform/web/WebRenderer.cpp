@@ -20,10 +20,6 @@ int nextImageId = 1;
 
 int channel(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-// An opaque picture hides what lies under it when it covers at least 1/kOccluderShare of
-// the screen.
-constexpr long long kOccluderShare = 16;
-
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -107,30 +103,25 @@ bool WebRenderer::render(World& world, bool full, std::uint64_t signature, bool 
     const PixelRect screen{0, 0, sw, sh};
     placed_.clear();
     placed_.reserve(list_.commands.size());
-    occluders_.clear();
+    occluders_.reset(sw, sh);
     missing_ = false;
     // From the top down, as the desktop does: what large opaque pictures above it hide is
     // neither placed nor readied (no copy scaled for it, no frame held for it), and once they
     // cover the screen nothing below is looked at. A hidden picture's image is still asked
     // for, so it has come by the time it shows (a screen made under the one on top).
-    bool covered = false;
     for (auto it = list_.commands.rbegin(); it != list_.commands.rend(); ++it) {
         const DrawCommand& d = *it;
-        if (covered || (hide && d.kind == DrawCommand::Picture &&
-                        coveredBy(snapToPixels(d.rect).clipped(sw, sh), occluders_))) {
+        if (occluders_.screenCovered() ||
+            (hide && d.kind == DrawCommand::Picture && occluders_.hide(snapToPixels(d.rect).clipped(sw, sh)))) {
             if (d.kind == DrawCommand::Picture) imageId(*d.sprite);
             continue;
         }
         Placed p;
         if (!place(d, p, sw, sh)) continue;
         const PixelRect onScreen = p.item.bounds.clipped(sw, sh);
-        if (onScreen.empty() || (hide && d.kind == DrawCommand::Label && coveredBy(onScreen, occluders_))) continue;
+        if (onScreen.empty() || (hide && d.kind == DrawCommand::Label && occluders_.hide(onScreen))) continue;
         placed_.push_back(p);
-        // Small opaque pictures (board cells) hide little and would only slow the test.
-        if (hide && p.opaque && channel(d.color.a) == 255 && onScreen.area() * kOccluderShare >= screen.area()) {
-            occluders_.push_back(onScreen);
-            covered = coveredBy(screen, occluders_);
-        }
+        if (hide && p.opaque && channel(d.color.a) == 255) occluders_.add(onScreen);
     }
     std::reverse(placed_.begin(), placed_.end());
     std::vector<FrameItem> items;

@@ -67,7 +67,7 @@ private:
 
     DrawList list_;
     std::vector<Placed> placed_;
-    std::vector<PixelRect> occluders_;  // on the screen, of the opaque pictures placed so far
+    Occluders occluders_;
     std::uint64_t last_ = 0;
     bool haveLast_ = false;
     bool targetKept_ = false;
